@@ -1,0 +1,31 @@
+# Shared by scripts/check and scripts/demo: installs what is missing, builds.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+BASE_PACKAGES=(cmake make g++ pkg-config binutils libcrypto++-dev libcli11-dev
+               libgcrypt20-dev libgtest-dev libbenchmark-dev)
+
+# Installs the Debian packages that are not installed yet, and only those.
+InstallMissing() {
+    local missing=() package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
+            || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
+        "${missing[@]}" >/dev/null
+}
+
+# BuildTree NAME [cmake options...]: configures and builds build/NAME.
+BuildTree() {
+    local name=$1
+    shift
+    cmake -S "$ROOT" -B "$ROOT/build/$name" "$@" >/dev/null
+    cmake --build "$ROOT/build/$name" -j "$JOBS"
+}

@@ -1,0 +1,174 @@
+#include "zeltcrypt/zeltcrypt.h"
+
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+const std::string Key33(33, 'k');
+constexpr char Fill = '\x5a';
+
+struct Result {
+    int code;
+    std::string out;  // all outSize bytes, zero bytes included
+};
+
+Result Decrypt(const char* key, const char* text, int outSize)
+{
+    std::string out(outSize > 0 ? outSize : 1, Fill);
+    const int code = DecryptPassword(key, text, out.data(), outSize);
+    return {code, out};
+}
+
+std::string Encrypted(const std::string& key, const std::string& password)
+{
+    char text[33];
+    EXPECT_EQ(EncryptPassword(key.c_str(), password.c_str(), text, sizeof text), 0);
+    return text;
+}
+
+std::string Roundtrip(const std::string& key, const std::string& password)
+{
+    const Result r = Decrypt(key.c_str(), Encrypted(key, password).c_str(), 33);
+    EXPECT_EQ(r.code, 0);
+    return r.out.c_str();
+}
+
+}  // namespace
+
+TEST(DecryptPassword, ChecksArgumentsInTheOrderOfTheirCodes)
+{
+    char out[33];
+    const std::string text12 = Encrypted("key", "pw"), text32 = Encrypted("key", std::string(24, 'p'));
+    const std::string text33(33, 'A');
+    struct Case { const char* key; const char* text; char* out; int outSize; int code; } cases[] = {
+        {nullptr, "AAAA", out, 33, 1},
+        {"key", nullptr, out, 33, 1},
+        {"key", "AAAA", nullptr, 33, 1},
+        {"key", "AAAA", out, 0, 1},
+        {"key", "AAAA", out, -1, 1},
+        {Key33.c_str(), text33.c_str(), out, 33, 2},
+        {"key", text33.c_str(), out, 33, 3},
+        {"key", text33.c_str(), out, 1, 3},
+        {"key", text12.c_str(), out, 8, 4},
+        {"key", text12.c_str(), out, 9, 0},
+        {"key", text32.c_str(), out, 23, 4},
+        {"key", text32.c_str(), out, 24, 0},
+        {"key", "AAAAA", out, 2, 4},     // 3 * 5 / 4 = 3
+        {"key", "AAAAA", out, 3, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecryptPassword(c.key, c.text, c.out, c.outSize), c.code)
+            << (c.text ? c.text : "null") << " " << c.outSize;
+}
+
+TEST(DecryptPassword, EmptyText)
+{
+    const Result ok = Decrypt("key", "", 7);
+    EXPECT_EQ(ok.code, 0);
+    EXPECT_EQ(ok.out, std::string(7, '\0'));
+    // The first byte is cleared before the key is checked.
+    const Result refused = Decrypt(Key33.c_str(), "", 7);
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_EQ(refused.out, std::string(1, '\0') + std::string(6, Fill));
+}
+
+TEST(DecryptPassword, LeavesOutUntouchedOnFailure)
+{
+    const std::string text = Encrypted("key", "pw");
+    EXPECT_EQ(Decrypt(Key33.c_str(), text.c_str(), 33).out, std::string(33, Fill));
+    EXPECT_EQ(Decrypt("key", std::string(33, 'A').c_str(), 33).out, std::string(33, Fill));
+    EXPECT_EQ(Decrypt("key", text.c_str(), 8).out, std::string(8, Fill));
+}
+
+TEST(DecryptPassword, RoundTripsEveryLengthUnderVariousKeys)
+{
+    const std::string keys[] = {"", "k", "sixteen chars!!!", std::string(32, 'K'),
+                                "\xe4\xf6\xfc\xff high bytes \x80\x81"};
+    const std::string alphabet = "abc XYZ 019 \xc3\xa9\xff";
+    for (const auto& key : keys)
+        for (size_t length = 0; length <= 24; ++length) {
+            std::string password;
+            for (size_t i = 0; i < length; ++i)
+                password += alphabet[(i * 7 + length) % alphabet.size()];
+            while (!password.empty() && password.back() == ' ')
+                password.back() = '!';
+            EXPECT_EQ(Roundtrip(key, password), password) << key << "|" << password;
+        }
+}
+
+TEST(DecryptPassword, KeepsInnerAndLeadingSpacesAndDropsTrailingOnes)
+{
+    struct Case { std::string password, back; } cases[] = {
+        {" lead", " lead"}, {"in side", "in side"}, {"  both  in ", "  both  in"},
+        {"trail   ", "trail"}, {"eight   ", "eight"}, {"        ", ""}, {" ", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Roundtrip("spaces", c.password), c.back) << "'" << c.password << "'";
+}
+
+TEST(DecryptPassword, OutputConventionForTightBuffers)
+{
+    const std::string full(24, 'F');
+    const Result exact = Decrypt("key", Encrypted("key", full).c_str(), 24);
+    EXPECT_EQ(exact.code, 0);
+    EXPECT_EQ(exact.out, full);  // no terminating zero
+    const Result small = Decrypt("key", Encrypted("key", "12345678").c_str(), 9);
+    EXPECT_EQ(small.out, std::string("12345678") + '\0');
+}
+
+TEST(DecryptPassword, InputsAreNotChanged)
+{
+    const std::string key = "constant key", text = Encrypted(key, "constant");
+    const std::string keyCopy = key, textCopy = text;
+    Decrypt(key.c_str(), text.c_str(), 33);
+    EXPECT_EQ(key, keyCopy);
+    EXPECT_EQ(text, textCopy);
+}
+
+TEST(DecryptPassword, WrongKeyGivesSuccessAndOtherBytes)
+{
+    const Result r = Decrypt("wrong key", Encrypted("right key", "the password").c_str(), 33);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(std::string(r.out.c_str()), "the password");
+}
+
+// Malformed texts are decoded leniently and deciphered all the same; for
+// those whose decoded length is whole blocks, libgcrypt gives the answer.
+TEST(DecryptPassword, MalformedTextsMatchLibgcryptOnTheDecodedBytes)
+{
+    std::vector<std::string> texts = {
+        "AAAAAAAAAA=",                 // "=" in the third place of the third group
+        "----------==",                // nine bytes: not whole blocks
+        "QUJDREVGR0g",                 // unpadded
+        "QUJD REVGR0hJ",               // a space inside
+        "QUJDREVG=R0hJSktMTU5PUA",     // "=" in a first place
+        "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!",
+    };
+    const std::string key = "malformed key";
+    Bytes keyBytes = BytesOf(key);
+    keyBytes.resize(16, 0);
+    const Bytes iv(keyBytes.begin(), keyBytes.begin() + 8);
+    auto engine = SeededEngine();
+    for (int round = 0; round < 500; ++round)
+        texts.push_back(RandomText(engine, 1 + round % 32));
+    int compared = 0;
+    for (const auto& text : texts) {
+        const Result r = Decrypt(key.c_str(), text.c_str(), 33);
+        ASSERT_EQ(r.code, 0) << text;
+        const Bytes decoded = ReferenceLenientDecode(text);
+        if (decoded.size() % 8 != 0)
+            continue;
+        Bytes plain = GcryptIdeaCbc(keyBytes, iv, false, decoded);
+        std::string expected(plain.begin(), plain.end());
+        expected = expected.c_str();
+        while (!expected.empty() && expected.back() == ' ')
+            expected.pop_back();
+        EXPECT_EQ(std::string(r.out.c_str()), expected) << text;
+        ++compared;
+    }
+    EXPECT_GT(compared, 50);
+}

@@ -1,0 +1,42 @@
+// Test helpers: known-answer files, hex, seeds, and the independent oracles
+// (libgcrypt's IDEA-CBC and a textbook Base64 encoder).
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+using Bytes = std::vector<unsigned char>;
+
+// Rows of tab-separated fields of tests/vectors/NAME, comment lines left out.
+std::vector<std::vector<std::string>> ReadVectors(const std::string& name);
+
+Bytes FromHex(const std::string& hex);
+std::string ToHex(const Bytes& bytes);
+Bytes BytesOf(const std::string& s);
+
+// A seeded engine for one random test; the seed is printed so that a failure
+// can be replayed with ZELTCRYPT_SEED=<seed>.
+std::mt19937_64 SeededEngine();
+std::string RandomText(std::mt19937_64& engine, size_t length, bool highBytes = true);
+
+// A 33-byte key buffer holding key (at most 32 bytes) and zeros after it.
+Bytes KeyBufferOf(const Bytes& key);
+
+// libgcrypt's IDEA-CBC over whole blocks.
+Bytes GcryptIdeaCbc(const Bytes& key16, const Bytes& iv8, bool encrypt, const Bytes& data);
+
+// Standard Base64 with "=" padding, written independently of the library.
+std::string ReferenceBase64(const Bytes& bytes);
+
+// The lenient decoding of stored texts, written from its rules: non-alphabet
+// characters are 255, "=" in the third or fourth place of a group stops.
+Bytes ReferenceLenientDecode(const std::string& text);
+
+// What EncryptPassword must give, computed with the oracles alone.
+std::string ExpectedText(const std::string& key, const std::string& password);
+
+}  // namespace testing_support

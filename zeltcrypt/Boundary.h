@@ -1,0 +1,53 @@
+// What the two exports share at the C boundary: bounded measuring, the
+// wiped working buffers and the output convention.
+#pragma once
+
+#include "zeltcrypt/IdeaCbcCrypt.h"
+
+#include <crypto++/misc.h>
+
+#include <cstring>
+
+namespace zeltcrypt {
+
+constexpr int MaxKeyText = 32;
+constexpr int MaxPassword = 24;
+constexpr int MaxText = 32;
+
+// A fixed working buffer, zeroed at the start and wiped (in a way the
+// compiler cannot drop) however the call leaves, exceptions included.
+template <int Size>
+struct SecretBuffer {
+    unsigned char bytes[Size] = {};
+    SecretBuffer() = default;
+    SecretBuffer(const SecretBuffer&) = delete;
+    SecretBuffer& operator=(const SecretBuffer&) = delete;
+    ~SecretBuffer() { CryptoPP::SecureWipeBuffer(bytes, Size); }
+    char* Chars() { return reinterpret_cast<char*>(bytes); }
+};
+
+// The key buffer, the password buffer and the plain buffer: 33 bytes, room
+// for 32 characters and a zero byte.
+using WorkBuffer = SecretBuffer<KeyBufferSize>;
+
+// Length of s, but reading at most limit + 1 bytes: anything longer than
+// limit is reported as limit + 1.
+inline int MeasureText(const char* s, int limit)
+{
+    return static_cast<int>(strnlen(s, static_cast<size_t>(limit) + 1));
+}
+
+// Copies at most 32 characters of s from the first byte on; the rest of
+// the buffer stays zero.
+inline void CopyIn(WorkBuffer& buffer, const char* s)
+{
+    std::strncpy(buffer.Chars(), s, KeyBufferSize - 1);
+}
+
+// The output convention: exactly outSize bytes, as strncpy writes them.
+inline void CopyOut(char* out, int outSize, const char* result)
+{
+    std::strncpy(out, result, static_cast<size_t>(outSize));
+}
+
+}  // namespace zeltcrypt

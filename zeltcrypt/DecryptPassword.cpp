@@ -1,0 +1,63 @@
+#include "zeltcrypt/zeltcrypt.h"
+
+#include "zeltcrypt/Base64String.h"
+#include "zeltcrypt/Boundary.h"
+
+#include <string>
+
+namespace zeltcrypt {
+namespace {
+
+// Encryption appended the spaces; a password's own trailing spaces are
+// indistinguishable from them and go too.
+void TrimTrailingSpaces(char* plain)
+{
+    for (size_t k = std::strlen(plain); k > 0 && plain[k - 1] == ' '; --k)
+        plain[k - 1] = '\0';
+}
+
+int DecryptChecked(const char* key, const char* text, char* out, int outSize)
+{
+    if (!key || !text || !out || outSize <= 0)
+        return ZELTCRYPT_BAD_ARGUMENT;
+    const int length = MeasureText(text, MaxText);
+    if (length == 0)
+        out[0] = '\0';  // before the key check, so a refused empty text still clears out[0]
+    if (MeasureText(key, MaxKeyText) > MaxKeyText)
+        return ZELTCRYPT_KEY_TOO_LONG;
+    if (length > MaxText)
+        return ZELTCRYPT_INPUT_TOO_LONG;
+    if (outSize < 3 * length / 4)
+        return ZELTCRYPT_OUT_TOO_SMALL;
+
+    WorkBuffer keyBuffer;
+    CopyIn(keyBuffer, key);
+    WorkBuffer plain;
+    // At most 32 characters decode to at most 24 bytes, so plain has room
+    // for them and for the zero byte behind them.
+    const std::string bytes = Base64Decode(std::string(text, static_cast<size_t>(length)));
+    const int decoded = static_cast<int>(bytes.size());
+    if (IdeaCbcCrypt(keyBuffer.bytes, IdeaKeyLength, ModeDecrypt,
+                     reinterpret_cast<const unsigned char*>(bytes.data()), decoded,
+                     plain.bytes) != 0)
+        return ZELTCRYPT_FAILED;
+    plain.bytes[decoded] = 0;
+    TrimTrailingSpaces(plain.Chars());
+    CopyOut(out, outSize, plain.Chars());
+    return ZELTCRYPT_OK;
+}
+
+}  // namespace
+}  // namespace zeltcrypt
+
+extern "C" ZELTCRYPT_API int DecryptPassword(const char* key, const char* text, char* out,
+                                             int outSize)
+{
+    // Nothing may leave the C boundary by exception; the only one that can
+    // arise is running out of memory for the byte strings.
+    try {
+        return zeltcrypt::DecryptChecked(key, text, out, outSize);
+    } catch (...) {
+        return ZELTCRYPT_FAILED;
+    }
+}

@@ -1,0 +1,22 @@
+// The password cipher: IDEA in CBC mode, key and IV taken from the key buffer.
+#pragma once
+
+namespace zeltcrypt {
+
+constexpr int KeyBufferSize = 33;  // up to 32 key characters and a zero byte
+constexpr int IdeaKeyLength = 16;
+constexpr int IdeaBlockSize = 8;
+constexpr unsigned char ModeDecrypt = 0;
+constexpr unsigned char ModeEncrypt = 1;
+
+// Enciphers (mode 1) or deciphers (mode 0) length bytes of input into output
+// with IDEA-CBC. The key is keyBuffer[0..15] and the initialisation vector
+// keyBuffer[0..7]. Returns 0, or -1 (output untouched) when keyLength is not
+// 16 or mode is neither 0 nor 1. Reads no input byte beyond length. output
+// is apart from input; in encrypt mode it receives length rounded up to
+// whole blocks (a partial last block is completed with zero bytes), in
+// decrypt mode exactly length bytes.
+int IdeaCbcCrypt(const unsigned char* keyBuffer, int keyLength, unsigned char mode,
+                 const unsigned char* input, int length, unsigned char* output);
+
+}  // namespace zeltcrypt

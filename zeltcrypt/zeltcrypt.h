@@ -1,0 +1,91 @@
+/*
+ * zeltcrypt: short passwords kept in a printable, reversible, enciphered form.
+ *
+ * A key text (at most 32 characters, of which the first 16 bytes are the
+ * IDEA key and the first 8 also the CBC initialisation vector) and a
+ * password (at most 24 characters) become the encrypted password text:
+ * the password filled with spaces to a multiple of 8 bytes, enciphered with
+ * IDEA in CBC mode and written as standard Base64 with "=" padding.
+ *
+ *   password length   0     1-8   9-16   17-24
+ *   text length       0     12    24     32
+ *
+ * The same key text and password always give the same text. The text has
+ * no checksum: a wrong key text or a damaged text decrypts "successfully" to
+ * bytes that are not the password.
+ *
+ * Both functions take (key text, input text, output buffer, its size),
+ * return a result code, keep no state and may be called from any number of
+ * threads at once as long as concurrent calls do not share an output buffer.
+ * Strings are zero-terminated 8-bit strings; no character set conversion
+ * takes place.
+ *
+ * Output convention: on success exactly outSize bytes of out are written,
+ * as strncpy would write them: the result, then zero bytes to the end of
+ * the buffer. A result as long as outSize has no terminating zero; a buffer
+ * of 33 bytes always receives the whole result and a terminating zero.
+ * On failure out is left untouched (see DecryptPassword for the one
+ * exception).
+ */
+#ifndef ZELTCRYPT_ZELTCRYPT_H
+#define ZELTCRYPT_ZELTCRYPT_H
+
+#if defined(_WIN32)
+#  if defined(ZELTCRYPT_BUILDING)
+#    define ZELTCRYPT_API __declspec(dllexport)
+#  else
+#    define ZELTCRYPT_API __declspec(dllimport)
+#  endif
+#elif defined(__GNUC__)
+#  define ZELTCRYPT_API __attribute__((visibility("default")))
+#else
+#  define ZELTCRYPT_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Result codes, tested in this order; the first condition that holds decides. */
+enum {
+    ZELTCRYPT_OK = 0,             /* success */
+    ZELTCRYPT_BAD_ARGUMENT = 1,   /* a null pointer, or outSize <= 0 */
+    ZELTCRYPT_KEY_TOO_LONG = 2,   /* key text longer than 32 characters */
+    ZELTCRYPT_INPUT_TOO_LONG = 3, /* password > 24 or text > 32 characters */
+    ZELTCRYPT_OUT_TOO_SMALL = 4,  /* outSize below the least accepted size */
+    ZELTCRYPT_FAILED = 5          /* the cipher step failed, or memory ran out */
+};
+
+/*
+ * EncryptPassword enciphers password under key and writes the encrypted
+ * password text (0, 12, 24 or 32 characters) into out, by the output
+ * convention. Returns ZELTCRYPT_OK, or: 1 if key, password or out is null or
+ * outSize <= 0; 2 if key is longer than 32 characters; 3 if password is
+ * longer than 24; 4 if outSize is smaller than the text that password yields
+ * (12, 24 or 32; an empty password needs only outSize >= 1 and gives an
+ * all-zero out); 5 if memory ran out. Trailing spaces of the password do not
+ * survive decryption.
+ */
+ZELTCRYPT_API int EncryptPassword(const char *key, const char *password,
+                                  char *out, int outSize);
+
+/*
+ * DecryptPassword deciphers an encrypted password text under key and writes
+ * the password, without trailing spaces, into out by the output convention.
+ * Returns ZELTCRYPT_OK, or: 1 if key, text or out is null or outSize <= 0;
+ * 2 if key is longer than 32 characters; 3 if text is longer than 32; 4 if
+ * outSize is below three quarters of the text's length, rounded down (9, 18
+ * and 24 for texts of 12, 24 and 32); 5 if memory ran out. An empty text
+ * gives an empty password; its out[0] is cleared even when code 2 follows,
+ * the one case in which a failure writes. Malformed texts are not refused but
+ * decoded by fixed lenient rules; a result longer than outSize, which only
+ * such a text can give, is cut with no terminating zero.
+ */
+ZELTCRYPT_API int DecryptPassword(const char *key, const char *text,
+                                  char *out, int outSize);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZELTCRYPT_ZELTCRYPT_H */
