@@ -136,8 +136,9 @@ TEST(DecryptPassword, WrongKeyGivesSuccessAndOtherBytes)
     EXPECT_NE(std::string(r.out.c_str()), "the password");
 }
 
-// Malformed texts are decoded leniently and deciphered all the same; for
-// those whose decoded length is whole blocks, libgcrypt gives the answer.
+// Malformed texts are decoded leniently and deciphered all the same. libgcrypt
+// gives the answer on the decoded bytes; a trailing partial block is taken
+// as zero-completed and cut back to its length.
 TEST(DecryptPassword, MalformedTextsMatchLibgcryptOnTheDecodedBytes)
 {
     std::vector<std::string> texts = {
@@ -155,20 +156,18 @@ TEST(DecryptPassword, MalformedTextsMatchLibgcryptOnTheDecodedBytes)
     auto engine = SeededEngine();
     for (int round = 0; round < 500; ++round)
         texts.push_back(RandomText(engine, 1 + round % 32));
-    int compared = 0;
     for (const auto& text : texts) {
         const Result r = Decrypt(key.c_str(), text.c_str(), 33);
         ASSERT_EQ(r.code, 0) << text;
-        const Bytes decoded = ReferenceLenientDecode(text);
-        if (decoded.size() % 8 != 0)
-            continue;
+        Bytes decoded = ReferenceLenientDecode(text);
+        const size_t length = decoded.size();
+        decoded.resize((length + 7) / 8 * 8, 0);
         Bytes plain = GcryptIdeaCbc(keyBytes, iv, false, decoded);
+        plain.resize(length);
         std::string expected(plain.begin(), plain.end());
         expected = expected.c_str();
         while (!expected.empty() && expected.back() == ' ')
             expected.pop_back();
         EXPECT_EQ(std::string(r.out.c_str()), expected) << text;
-        ++compared;
     }
-    EXPECT_GT(compared, 50);
 }
