@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the build tree into a temporary prefix and builds an outside
+# project against it twice: with find_package and with pkg-config.
+set -euo pipefail
+build=$1 source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+libdir=$(dirname "$(find "$prefix" -name libzeltcrypt.so)")
+expected=$("$prefix/bin/zeltcrypt" encrypt --key-file <(echo "consumer key") <<<"consumer")
+
+cmake -S "$source" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/cmake" >/dev/null
+got=$(LD_LIBRARY_PATH=$libdir "$work/cmake/consumer")
+[ "$got" = "$expected" ] || { echo "find_package consumer gave '$got', tool '$expected'"; exit 1; }
+
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+# shellcheck disable=SC2046
+cc -o "$work/pc-consumer" "$source/consumer.c" $(pkg-config --cflags --libs zeltcrypt)
+got=$(LD_LIBRARY_PATH=$libdir "$work/pc-consumer")
+[ "$got" = "$expected" ] || { echo "pkg-config consumer gave '$got', tool '$expected'"; exit 1; }
+[ "$(pkg-config --modversion zeltcrypt)" = "$ZELTCRYPT_VERSION" ]
+echo "installed package works with find_package and pkg-config"
