@@ -1,0 +1,111 @@
+// Both exports with arbitrary key texts, inputs and output sizes. The output
+// buffer is a heap block of exactly outSize bytes, so any write past it is
+// caught, and every result code is checked against the rules.
+#include "FuzzInput.h"
+#include "zeltcrypt/zeltcrypt.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr char Fill = '\x5a';
+
+void Require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// An exact-size heap copy, so that reading past the terminator is caught.
+std::unique_ptr<char[]> Exact(const std::string& s)
+{
+    std::unique_ptr<char[]> copy(new char[s.size() + 1]);
+    std::memcpy(copy.get(), s.c_str(), s.size() + 1);
+    return copy;
+}
+
+// out holds result, then zero bytes to the end, as strncpy writes.
+void RequireConvention(const char* out, int outSize, const std::string& result)
+{
+    for (int i = 0; i < outSize; ++i)
+        Require(out[i] == (static_cast<size_t>(i) < result.size() ? result[i] : '\0'));
+}
+
+int ExpectedEncryptCode(size_t keyLength, size_t length, int outSize)
+{
+    if (outSize <= 0)
+        return 1;
+    if (keyLength > 32)
+        return 2;
+    if (length > 24)
+        return 3;
+    const int textLengths[] = {0, 12, 24, 32};  // by the number of 8-byte blocks
+    return outSize < textLengths[(length + 7) / 8] ? 4 : 0;
+}
+
+int ExpectedDecryptCode(size_t keyLength, size_t length, int outSize)
+{
+    if (outSize <= 0)
+        return 1;
+    if (keyLength > 32)
+        return 2;
+    if (length > 32)
+        return 3;
+    return static_cast<size_t>(outSize) < 3 * length / 4 ? 4 : 0;
+}
+
+std::string WithoutTrailingSpaces(std::string s)
+{
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::FuzzInput input(data, size);
+    const int outSize = static_cast<int8_t>(input.Byte()) % 41;  // -40 to 40
+    const std::string key = fuzz::CString(input.Take(input.Byte() % 40));
+    const std::string text = fuzz::CString(input.Rest());
+    const auto keyCopy = Exact(key), textCopy = Exact(text);
+    const size_t block = outSize > 0 ? static_cast<size_t>(outSize) : 1;
+    std::unique_ptr<char[]> out(new char[block]);
+
+    // The same bytes as a password...
+    std::memset(out.get(), Fill, block);
+    int code = EncryptPassword(keyCopy.get(), textCopy.get(), out.get(), outSize);
+    Require(code == ExpectedEncryptCode(key.size(), text.size(), outSize));
+    if (code != 0) {
+        for (size_t i = 0; i < block; ++i)
+            Require(out[i] == Fill);
+    } else {
+        const std::string encrypted(out.get(), strnlen(out.get(), block));
+        RequireConvention(out.get(), outSize, encrypted);
+        char back[33];
+        Require(DecryptPassword(keyCopy.get(), Exact(encrypted).get(), back, sizeof back) == 0);
+        Require(back == WithoutTrailingSpaces(text));
+    }
+
+    // ...and as an encrypted password text.
+    std::memset(out.get(), Fill, block);
+    code = DecryptPassword(keyCopy.get(), textCopy.get(), out.get(), outSize);
+    Require(code == ExpectedDecryptCode(key.size(), text.size(), outSize));
+    if (code != 0) {
+        const bool cleared = text.empty() && outSize > 0;
+        Require(out[0] == (cleared ? '\0' : Fill));
+        for (size_t i = 1; i < block; ++i)
+            Require(out[i] == Fill);
+    } else {
+        // A small outSize may cut the password; a 33-byte buffer takes it whole.
+        char whole[33];
+        Require(DecryptPassword(keyCopy.get(), textCopy.get(), whole, sizeof whole) == 0);
+        const std::string password = whole;
+        RequireConvention(out.get(), outSize, password);
+        Require(password.size() <= 24 && (password.empty() || password.back() != ' '));
+    }
+    Require(key == keyCopy.get() && text == textCopy.get());
+    return 0;
+}
