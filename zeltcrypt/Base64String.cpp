@@ -1,5 +1,7 @@
 #include "zeltcrypt/Base64String.h"
 
+#include <cstring>
+
 namespace zeltcrypt {
 
 const std::string Base64Alphabet =
@@ -9,37 +11,45 @@ namespace {
 
 constexpr unsigned char NotInAlphabet = 255;
 
-unsigned char ByteAt(const std::string& s, size_t i)
-{
-    return static_cast<unsigned char>(s[i]);
-}
-
-char CharFor(unsigned value)
-{
-    return Base64Alphabet[value];
-}
-
-unsigned char ValueOf(char c)
-{
-    const size_t at = Base64Alphabet.find(c);
-    return at == std::string::npos ? NotInAlphabet : static_cast<unsigned char>(at);
-}
+// The value of every byte for one decoding: its position in Base64Alphabet,
+// or 255. Taken from the alphabet once per call rather than by a search for
+// each character; nothing outlives the call.
+struct CharValues {
+    unsigned char of[256];
+    CharValues()
+    {
+        std::memset(of, NotInAlphabet, sizeof of);
+        for (size_t p = 0; p < Base64Alphabet.size(); ++p)
+            of[static_cast<unsigned char>(Base64Alphabet[p])] = static_cast<unsigned char>(p);
+    }
+    unsigned char operator()(char c) const { return of[static_cast<unsigned char>(c)]; }
+};
 
 }  // namespace
 
 std::string Base64Encode(std::string bytes)
 {
     const size_t n = bytes.size();
-    std::string text;
-    text.reserve((n + 2) / 3 * 4);
-    for (size_t i = 0; i < n; i += 3) {
-        const unsigned b0 = ByteAt(bytes, i);
-        const unsigned b1 = i + 1 < n ? ByteAt(bytes, i + 1) : 0;
-        const unsigned b2 = i + 2 < n ? ByteAt(bytes, i + 2) : 0;
-        text += CharFor(b0 >> 2);
-        text += CharFor(((b0 & 3) << 4) | (b1 >> 4));
-        text += i + 1 < n ? CharFor(((b1 & 15) << 2) | (b2 >> 6)) : '=';
-        text += i + 2 < n ? CharFor(b2 & 63) : '=';
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const char* alphabet = Base64Alphabet.data();
+    std::string text((n + 2) / 3 * 4, '=');
+    char* out = text.data();
+    size_t i = 0;
+    for (; i + 3 <= n; i += 3, out += 4) {
+        const unsigned group = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
+        out[0] = alphabet[group >> 18];
+        out[1] = alphabet[(group >> 12) & 63];
+        out[2] = alphabet[(group >> 6) & 63];
+        out[3] = alphabet[group & 63];
+    }
+    // A last group of one or two bytes; its missing bytes count as 0 and the
+    // characters they alone would make stay "=".
+    if (i < n) {
+        const unsigned b0 = in[i], b1 = i + 1 < n ? in[i + 1] : 0;
+        out[0] = alphabet[b0 >> 2];
+        out[1] = alphabet[((b0 & 3) << 4) | (b1 >> 4)];
+        if (i + 1 < n)
+            out[2] = alphabet[(b1 & 15) << 2];
     }
     return text;
 }
@@ -47,26 +57,27 @@ std::string Base64Encode(std::string bytes)
 std::string Base64Decode(std::string text)
 {
     const size_t n = text.size();
-    std::string bytes;
-    bytes.reserve((n + 3) / 4 * 3);
-    // Every shift keeps eight bits: the values are unsigned char throughout.
+    const CharValues valueOf;
+    std::string bytes((n + 3) / 4 * 3, '\0');
+    char* const start = bytes.data();
+    char* out = start;
+    const auto append = [&out](unsigned value) {
+        *out++ = static_cast<char>(value & 255);  // every shift keeps eight bits
+    };
     for (size_t i = 0; i < n; i += 4) {
-        const unsigned char s0 = ValueOf(text[i]);
-        const unsigned char s1 = i + 1 < n ? ValueOf(text[i + 1]) : NotInAlphabet;
-        bytes += static_cast<char>(static_cast<unsigned char>(s0 << 2) | ((s1 >> 4) & 3));
-        if (i + 2 >= n)
+        const unsigned s0 = valueOf(text[i]);
+        const unsigned s1 = i + 1 < n ? valueOf(text[i + 1]) : NotInAlphabet;
+        append((s0 << 2) | ((s1 >> 4) & 3));
+        if (i + 2 >= n || text[i + 2] == '=')
             break;
-        if (text[i + 2] == '=')
+        const unsigned s2 = valueOf(text[i + 2]);
+        append((s1 << 4) | ((s2 >> 2) & 15));
+        if (i + 3 >= n || text[i + 3] == '=')
             break;
-        const unsigned char s2 = ValueOf(text[i + 2]);
-        bytes += static_cast<char>(static_cast<unsigned char>(s1 << 4) | ((s2 >> 2) & 15));
-        if (i + 3 >= n)
-            break;
-        if (text[i + 3] == '=')
-            break;
-        const unsigned char s3 = ValueOf(text[i + 3]);
-        bytes += static_cast<char>(static_cast<unsigned char>(s2 << 6) | s3);
+        const unsigned s3 = valueOf(text[i + 3]);
+        append((s2 << 6) | s3);  // s3 unmasked: 255 makes the byte 255
     }
+    bytes.resize(static_cast<size_t>(out - start));
     return bytes;
 }
 

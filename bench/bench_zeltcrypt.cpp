@@ -1,0 +1,258 @@
+// The two exports beside the floor (Crypto++'s IDEA with CBC chaining, key
+// schedule included, which any implementation on that library must pay) and
+// a peer (libgcrypt's IDEA-CBC, one handle per call, plus Base64). Every
+// job's result is checked once before it is timed.
+#include "AllocationCounter.h"
+
+#include "zeltcrypt/IdeaCbcCrypt.h"
+#include "zeltcrypt/zeltcrypt.h"
+
+#include <benchmark/benchmark.h>
+#include <crypto++/idea.h>
+#include <crypto++/misc.h>
+#include <gcrypt.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace {
+
+const char Key[] = "bench key text 16+";
+
+std::string PasswordOf(int length)
+{
+    return std::string("CorrectHorseBatteryStaple").substr(0, static_cast<size_t>(length));
+}
+
+std::string TextOf(int length)
+{
+    char text[33];
+    EncryptPassword(Key, PasswordOf(length).c_str(), text, sizeof text);
+    return text;
+}
+
+void Check(bool ok, const char* what)
+{
+    if (!ok)
+        throw std::runtime_error(std::string("wrong result: ") + what);
+}
+
+// Runs job in the timing loop and reports its heap allocations per call.
+template <typename Job>
+void Measure(benchmark::State& state, Job job)
+{
+    const size_t before = bench::AllocationsOfThisThread();
+    for (auto _ : state)
+        job();
+    if (state.thread_index() == 0)
+        state.counters["allocs/call"] =
+            static_cast<double>(bench::AllocationsOfThisThread() - before) /
+            static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+}
+
+// --- the exports -----------------------------------------------------------
+
+void EncryptExport(benchmark::State& state)
+{
+    const std::string password = PasswordOf(static_cast<int>(state.range(0)));
+    char text[33];
+    Check(EncryptPassword(Key, password.c_str(), text, sizeof text) == 0 &&
+              text == TextOf(static_cast<int>(state.range(0))),
+          "EncryptPassword");
+    Measure(state, [&] {
+        benchmark::DoNotOptimize(EncryptPassword(Key, password.c_str(), text, sizeof text));
+        benchmark::ClobberMemory();
+    });
+}
+
+void DecryptExport(benchmark::State& state)
+{
+    const std::string text = TextOf(static_cast<int>(state.range(0)));
+    char out[33];
+    Check(DecryptPassword(Key, text.c_str(), out, sizeof out) == 0 &&
+              out == PasswordOf(static_cast<int>(state.range(0))),
+          "DecryptPassword");
+    Measure(state, [&] {
+        benchmark::DoNotOptimize(DecryptPassword(Key, text.c_str(), out, sizeof out));
+        benchmark::ClobberMemory();
+    });
+}
+
+void CipherStep(benchmark::State& state)
+{
+    unsigned char keyBuffer[33] = {};
+    std::memcpy(keyBuffer, Key, 16);
+    unsigned char input[24] = {}, output[24];
+    const unsigned char mode = static_cast<unsigned char>(state.range(0));
+    Check(zeltcrypt::IdeaCbcCrypt(keyBuffer, 16, mode, input, 24, output) == 0, "IdeaCbcCrypt");
+    Measure(state, [&] {
+        benchmark::DoNotOptimize(zeltcrypt::IdeaCbcCrypt(keyBuffer, 16, mode, input, 24, output));
+        benchmark::ClobberMemory();
+    });
+}
+
+// --- the floor: key schedule and CBC over the padded password, nothing else -
+
+void FloorEncrypt(benchmark::State& state)
+{
+    const int length = static_cast<int>(state.range(0));
+    unsigned char padded[24], cipher[24];
+    std::memset(padded, ' ', sizeof padded);
+    std::memcpy(padded, PasswordOf(length).data(), static_cast<size_t>(length));
+    const auto* key = reinterpret_cast<const unsigned char*>(Key);
+    Measure(state, [&] {
+        const CryptoPP::IDEA::Encryption idea(key, 16);
+        unsigned char chain[8];
+        std::memcpy(chain, key, 8);
+        for (int at = 0; at < length; at += 8) {
+            CryptoPP::xorbuf(chain, padded + at, 8);
+            idea.ProcessBlock(chain);
+            std::memcpy(cipher + at, chain, 8);
+        }
+        benchmark::DoNotOptimize(cipher);
+        benchmark::ClobberMemory();
+    });
+}
+
+void FloorDecrypt(benchmark::State& state)
+{
+    const int length = static_cast<int>(state.range(0));
+    unsigned char cipher[24], plain[24];
+    std::memset(cipher, 0x5a, sizeof cipher);
+    const auto* key = reinterpret_cast<const unsigned char*>(Key);
+    Measure(state, [&] {
+        const CryptoPP::IDEA::Decryption idea(key, 16);
+        const unsigned char* chain = key;
+        for (int at = 0; at < length; at += 8) {
+            idea.ProcessAndXorBlock(cipher + at, chain, plain + at);
+            chain = cipher + at;
+        }
+        benchmark::DoNotOptimize(plain);
+        benchmark::ClobberMemory();
+    });
+}
+
+// --- the peer: libgcrypt IDEA-CBC with one handle per call, plus Base64 -----
+
+const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+size_t PeerBase64Encode(const unsigned char* in, size_t n, char* out)
+{
+    size_t o = 0;
+    for (size_t i = 0; i < n; i += 3) {
+        const unsigned v = (in[i] << 16) | (i + 1 < n ? in[i + 1] << 8 : 0) | (i + 2 < n ? in[i + 2] : 0);
+        out[o++] = Alphabet[v >> 18];
+        out[o++] = Alphabet[(v >> 12) & 63];
+        out[o++] = i + 1 < n ? Alphabet[(v >> 6) & 63] : '=';
+        out[o++] = i + 2 < n ? Alphabet[v & 63] : '=';
+    }
+    out[o] = '\0';
+    return o;
+}
+
+size_t PeerBase64Decode(const char* in, unsigned char* out)
+{
+    size_t o = 0;
+    unsigned v = 0;
+    int bits = 0;
+    for (; *in && *in != '='; ++in) {
+        v = (v << 6) | static_cast<unsigned>(std::strchr(Alphabet, *in) - Alphabet);
+        if ((bits += 6) >= 8)
+            out[o++] = static_cast<unsigned char>(v >> (bits -= 8));
+    }
+    return o;
+}
+
+bool PeerCrypt(const unsigned char* key, bool encrypt, const unsigned char* in, size_t n,
+               unsigned char* out)
+{
+    gcry_cipher_hd_t handle;
+    if (gcry_cipher_open(&handle, GCRY_CIPHER_IDEA, GCRY_CIPHER_MODE_CBC, 0))
+        return false;
+    bool ok = !gcry_cipher_setkey(handle, key, 16) && !gcry_cipher_setiv(handle, key, 8) &&
+              !(encrypt ? gcry_cipher_encrypt(handle, out, n, in, n)
+                        : gcry_cipher_decrypt(handle, out, n, in, n));
+    gcry_cipher_close(handle);
+    return ok;
+}
+
+bool PeerEncrypt(const std::string& password, char* text)
+{
+    unsigned char padded[24], cipher[24];
+    const size_t n = (password.size() + 7) / 8 * 8;
+    std::memset(padded, ' ', sizeof padded);
+    std::memcpy(padded, password.data(), password.size());
+    unsigned char key[16] = {};
+    std::memcpy(key, Key, 16);
+    if (!PeerCrypt(key, true, padded, n, cipher))
+        return false;
+    PeerBase64Encode(cipher, n, text);
+    return true;
+}
+
+bool PeerDecrypt(const char* text, char* password)
+{
+    unsigned char cipher[24] = {};
+    const size_t n = PeerBase64Decode(text, cipher);
+    unsigned char key[16] = {};
+    std::memcpy(key, Key, 16);
+    if (!PeerCrypt(key, false, cipher, n, reinterpret_cast<unsigned char*>(password)))
+        return false;
+    size_t end = n;
+    while (end > 0 && password[end - 1] == ' ')
+        --end;
+    password[end] = '\0';
+    return true;
+}
+
+void GcryptEncrypt(benchmark::State& state)
+{
+    const std::string password = PasswordOf(static_cast<int>(state.range(0)));
+    char text[33];
+    Check(PeerEncrypt(password, text) && text == TextOf(static_cast<int>(state.range(0))), "gcrypt encrypt");
+    Measure(state, [&] {
+        benchmark::DoNotOptimize(PeerEncrypt(password, text));
+        benchmark::ClobberMemory();
+    });
+}
+
+void GcryptDecrypt(benchmark::State& state)
+{
+    const std::string text = TextOf(static_cast<int>(state.range(0)));
+    char password[33];
+    Check(PeerDecrypt(text.c_str(), password) && password == PasswordOf(static_cast<int>(state.range(0))),
+          "gcrypt decrypt");
+    Measure(state, [&] {
+        benchmark::DoNotOptimize(PeerDecrypt(text.c_str(), password));
+        benchmark::ClobberMemory();
+    });
+}
+
+const int Cores = static_cast<int>(std::thread::hardware_concurrency());
+
+}  // namespace
+
+BENCHMARK(EncryptExport)->Name("EncryptPassword")->Arg(8)->Arg(16)->Arg(24);
+BENCHMARK(DecryptExport)->Name("DecryptPassword")->Arg(8)->Arg(16)->Arg(24);
+BENCHMARK(FloorEncrypt)->Name("Floor/CryptoppIdeaCbcEncrypt")->Arg(8)->Arg(16)->Arg(24);
+BENCHMARK(FloorDecrypt)->Name("Floor/CryptoppIdeaCbcDecrypt")->Arg(8)->Arg(16)->Arg(24);
+BENCHMARK(GcryptEncrypt)->Name("Peer/gcryptEncryptJob")->Arg(8)->Arg(16)->Arg(24);
+BENCHMARK(GcryptDecrypt)->Name("Peer/gcryptDecryptJob")->Arg(8)->Arg(16)->Arg(24);
+BENCHMARK(CipherStep)->Name("IdeaCbcCrypt/mode")->Arg(1)->Arg(0);
+BENCHMARK(EncryptExport)->Name("Threads/EncryptPassword")->Arg(24)->ThreadRange(1, Cores)->UseRealTime();
+BENCHMARK(DecryptExport)->Name("Threads/DecryptPassword")->Arg(24)->ThreadRange(1, Cores)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    gcry_check_version(nullptr);
+    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
