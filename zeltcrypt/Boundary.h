@@ -3,8 +3,7 @@
 #pragma once
 
 #include "zeltcrypt/IdeaCbcCrypt.h"
-
-#include <crypto++/misc.h>
+#include "zeltcrypt/Wipe.h"
 
 #include <cstring>
 
@@ -22,7 +21,7 @@ struct SecretBuffer {
     SecretBuffer() = default;
     SecretBuffer(const SecretBuffer&) = delete;
     SecretBuffer& operator=(const SecretBuffer&) = delete;
-    ~SecretBuffer() { CryptoPP::SecureWipeBuffer(bytes, Size); }
+    ~SecretBuffer() { Wipe(bytes, Size); }
     char* Chars() { return reinterpret_cast<char*>(bytes); }
 };
 

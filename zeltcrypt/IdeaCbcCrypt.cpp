@@ -1,5 +1,7 @@
 #include "zeltcrypt/IdeaCbcCrypt.h"
 
+#include "zeltcrypt/Wipe.h"
+
 #include <crypto++/idea.h>
 #include <crypto++/misc.h>
 
@@ -15,11 +17,7 @@ using Block = unsigned char[IdeaBlockSize];
 struct CbcState {
     Block chain;
     Block work;
-    ~CbcState()
-    {
-        CryptoPP::SecureWipeBuffer(chain, sizeof chain);
-        CryptoPP::SecureWipeBuffer(work, sizeof work);
-    }
+    ~CbcState() { Wipe(this, sizeof *this); }
 };
 
 // Copies up to one block of input, completing a partial block with zeros,
