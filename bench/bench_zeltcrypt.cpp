@@ -244,9 +244,17 @@ BENCHMARK(GcryptDecrypt)->Name("Peer/gcryptDecryptJob")->Arg(8)->Arg(16)->Arg(24
 BENCHMARK(CipherStep)->Name("IdeaCbcCrypt/mode")->Arg(1)->Arg(0);
 BENCHMARK(EncryptExport)->Name("Threads/EncryptPassword")->Arg(24)->ThreadRange(1, Cores)->UseRealTime();
 BENCHMARK(DecryptExport)->Name("Threads/DecryptPassword")->Arg(24)->ThreadRange(1, Cores)->UseRealTime();
+// How far the machine itself scales, for comparison.
+BENCHMARK(FloorEncrypt)->Name("Threads/FloorEncrypt")->Arg(24)->ThreadRange(1, Cores)->UseRealTime();
+BENCHMARK(FloorDecrypt)->Name("Threads/FloorDecrypt")->Arg(24)->ThreadRange(1, Cores)->UseRealTime();
 
 int main(int argc, char** argv)
 {
+    // glibc takes cheaper paths in malloc and stdio while a process has only
+    // ever had one thread. Start one at once, so that every row, the
+    // one-thread baseline of the scaling rows included, runs in the state of
+    // a host that calls from several threads.
+    std::thread([] {}).join();
     gcry_check_version(nullptr);
     gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
     benchmark::Initialize(&argc, argv);
