@@ -9,18 +9,11 @@ using namespace testing_support;
 namespace {
 
 const std::string Key33(33, 'k');
-constexpr char Fill = '\x5a';
+constexpr char Fill = CallFill;
 
-struct Result {
-    int code;
-    std::string out;  // all outSize bytes, zero bytes included
-};
-
-Result Decrypt(const char* key, const char* text, int outSize)
+CallResult Decrypt(const char* key, const char* text, int outSize)
 {
-    std::string out(outSize > 0 ? outSize : 1, Fill);
-    const int code = DecryptPassword(key, text, out.data(), outSize);
-    return {code, out};
+    return CallExport(DecryptPassword, key, text, outSize);
 }
 
 std::string Encrypted(const std::string& key, const std::string& password)
@@ -32,7 +25,7 @@ std::string Encrypted(const std::string& key, const std::string& password)
 
 std::string Roundtrip(const std::string& key, const std::string& password)
 {
-    const Result r = Decrypt(key.c_str(), Encrypted(key, password).c_str(), 33);
+    const CallResult r = Decrypt(key.c_str(), Encrypted(key, password).c_str(), 33);
     EXPECT_EQ(r.code, 0);
     return r.out.c_str();
 }
@@ -67,11 +60,11 @@ TEST(DecryptPassword, ChecksArgumentsInTheOrderOfTheirCodes)
 
 TEST(DecryptPassword, EmptyText)
 {
-    const Result ok = Decrypt("key", "", 7);
+    const CallResult ok = Decrypt("key", "", 7);
     EXPECT_EQ(ok.code, 0);
     EXPECT_EQ(ok.out, std::string(7, '\0'));
     // The first byte is cleared before the key is checked.
-    const Result refused = Decrypt(Key33.c_str(), "", 7);
+    const CallResult refused = Decrypt(Key33.c_str(), "", 7);
     EXPECT_EQ(refused.code, 2);
     EXPECT_EQ(refused.out, std::string(1, '\0') + std::string(6, Fill));
 }
@@ -113,10 +106,10 @@ TEST(DecryptPassword, KeepsInnerAndLeadingSpacesAndDropsTrailingOnes)
 TEST(DecryptPassword, OutputConventionForTightBuffers)
 {
     const std::string full(24, 'F');
-    const Result exact = Decrypt("key", Encrypted("key", full).c_str(), 24);
+    const CallResult exact = Decrypt("key", Encrypted("key", full).c_str(), 24);
     EXPECT_EQ(exact.code, 0);
     EXPECT_EQ(exact.out, full);  // no terminating zero
-    const Result small = Decrypt("key", Encrypted("key", "12345678").c_str(), 9);
+    const CallResult small = Decrypt("key", Encrypted("key", "12345678").c_str(), 9);
     EXPECT_EQ(small.out, std::string("12345678") + '\0');
 }
 
@@ -131,7 +124,7 @@ TEST(DecryptPassword, InputsAreNotChanged)
 
 TEST(DecryptPassword, WrongKeyGivesSuccessAndOtherBytes)
 {
-    const Result r = Decrypt("wrong key", Encrypted("right key", "the password").c_str(), 33);
+    const CallResult r = Decrypt("wrong key", Encrypted("right key", "the password").c_str(), 33);
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(std::string(r.out.c_str()), "the password");
 }
@@ -157,7 +150,7 @@ TEST(DecryptPassword, MalformedTextsMatchLibgcryptOnTheDecodedBytes)
     for (int round = 0; round < 500; ++round)
         texts.push_back(RandomText(engine, 1 + round % 32));
     for (const auto& text : texts) {
-        const Result r = Decrypt(key.c_str(), text.c_str(), 33);
+        const CallResult r = Decrypt(key.c_str(), text.c_str(), 33);
         ASSERT_EQ(r.code, 0) << text;
         Bytes decoded = ReferenceLenientDecode(text);
         const size_t length = decoded.size();

@@ -11,23 +11,16 @@ using namespace testing_support;
 namespace {
 
 const std::string Key32(32, 'k'), Key33(33, 'k');
-constexpr char Fill = '\x5a';
+constexpr char Fill = CallFill;
 
-struct Result {
-    int code;
-    std::string out;  // all outSize bytes, zero bytes included
-};
-
-Result Encrypt(const char* key, const char* password, int outSize)
+CallResult Encrypt(const char* key, const char* password, int outSize)
 {
-    std::string out(outSize > 0 ? outSize : 1, Fill);
-    const int code = EncryptPassword(key, password, out.data(), outSize);
-    return {code, out};
+    return CallExport(EncryptPassword, key, password, outSize);
 }
 
 std::string Text(const std::string& key, const std::string& password)
 {
-    const Result r = Encrypt(key.c_str(), password.c_str(), 33);
+    const CallResult r = Encrypt(key.c_str(), password.c_str(), 33);
     EXPECT_EQ(r.code, 0);
     return r.out.c_str();
 }
@@ -67,7 +60,7 @@ TEST(EncryptPassword, WritesExactlyOutSizeBytesAsStrncpyWould)
     };
     for (const auto& c : cases) {
         const std::string password(c.length, 'w');
-        const Result r = Encrypt("output key", password.c_str(), c.outSize);
+        const CallResult r = Encrypt("output key", password.c_str(), c.outSize);
         ASSERT_EQ(r.code, c.code) << c.length << " " << c.outSize;
         if (c.code != 0) {
             EXPECT_EQ(r.out, std::string(c.outSize, Fill));

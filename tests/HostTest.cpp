@@ -13,7 +13,7 @@
 #include <set>
 #include <sstream>
 
-using ExportFn = int (*)(const char*, const char*, char*, int);
+using testing_support::ExportFn;
 
 TEST(Host, LoadsTheLibraryAndCallsTheExportsByName)
 {

@@ -159,6 +159,13 @@ Bytes ReferenceLenientDecode(const std::string& text)
     return bytes;
 }
 
+CallResult CallExport(ExportFn fn, const char* key, const char* input, int outSize)
+{
+    std::string out(outSize > 0 ? static_cast<size_t>(outSize) : 1, CallFill);
+    const int code = fn(key, input, out.data(), outSize);
+    return {code, out};
+}
+
 std::string ExpectedText(const std::string& key, const std::string& password)
 {
     Bytes keyBytes = BytesOf(key.substr(0, 16));

@@ -36,6 +36,16 @@ std::string ReferenceBase64(const Bytes& bytes);
 // characters are 255, "=" in the third or fourth place of a group stops.
 Bytes ReferenceLenientDecode(const std::string& text);
 
+// One call of an export into a buffer of outSize bytes that starts filled
+// with CallFill; out holds all of them afterwards, zero bytes included.
+using ExportFn = int (*)(const char*, const char*, char*, int);
+constexpr char CallFill = '\x5a';
+struct CallResult {
+    int code;
+    std::string out;
+};
+CallResult CallExport(ExportFn fn, const char* key, const char* input, int outSize);
+
 // What EncryptPassword must give, computed with the oracles alone.
 std::string ExpectedText(const std::string& key, const std::string& password);
 

@@ -45,7 +45,7 @@ Step Decrypt(const std::string& key, const std::string& text)
     char out[ResultSize];
     const int code = DecryptPassword(key.c_str(), text.c_str(), out, ResultSize);
     Step step{code, code == ZELTCRYPT_OK ? out : ""};
-    std::fill(out, out + ResultSize, '\0');
+    Wipe(out, ResultSize);
     return step;
 }
 

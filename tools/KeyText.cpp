@@ -50,11 +50,16 @@ std::optional<std::string> AskHidden(const char* prompt)
 
 }  // namespace
 
+void Wipe(char* secret, size_t size)
+{
+    volatile char* p = secret;
+    for (size_t i = 0; i < size; ++i)
+        p[i] = 0;
+}
+
 void Wipe(std::string& secret)
 {
-    volatile char* p = secret.data();
-    for (size_t i = 0; i < secret.size(); ++i)
-        p[i] = 0;
+    Wipe(secret.data(), secret.size());
     secret.clear();
 }
 

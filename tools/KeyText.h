@@ -20,7 +20,8 @@ struct KeySource {
 // reason is in error.
 std::optional<std::string> FindKeyText(const KeySource& source, std::string& error);
 
-// Overwrites a secret before its memory is given back.
+// Overwrite a secret before its memory is given back or reused.
 void Wipe(std::string& secret);
+void Wipe(char* secret, size_t size);
 
 }  // namespace zeltcrypt_tool

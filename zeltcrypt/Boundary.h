@@ -2,6 +2,8 @@
 // wiped working buffers and the output convention.
 #pragma once
 
+#include "zeltcrypt/zeltcrypt.h"
+
 #include "zeltcrypt/IdeaCbcCrypt.h"
 #include "zeltcrypt/Wipe.h"
 
@@ -47,6 +49,19 @@ inline void CopyIn(WorkBuffer& buffer, const char* s)
 inline void CopyOut(char* out, int outSize, const char* result)
 {
     std::strncpy(out, result, static_cast<size_t>(outSize));
+}
+
+// Runs the body of an export so that no exception leaves the C boundary. The
+// only one that can arise is running out of memory for the byte strings; the
+// working buffers are wiped on the way out and out has not been written.
+template <typename Body>
+int RunGuarded(Body body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        return ZELTCRYPT_FAILED;
+    }
 }
 
 }  // namespace zeltcrypt

@@ -53,11 +53,5 @@ int DecryptChecked(const char* key, const char* text, char* out, int outSize)
 extern "C" ZELTCRYPT_API int DecryptPassword(const char* key, const char* text, char* out,
                                              int outSize)
 {
-    // Nothing may leave the C boundary by exception; the only one that can
-    // arise is running out of memory for the byte strings.
-    try {
-        return zeltcrypt::DecryptChecked(key, text, out, outSize);
-    } catch (...) {
-        return ZELTCRYPT_FAILED;
-    }
+    return zeltcrypt::RunGuarded([=] { return zeltcrypt::DecryptChecked(key, text, out, outSize); });
 }

@@ -47,11 +47,5 @@ int EncryptChecked(const char* key, const char* password, char* out, int outSize
 extern "C" ZELTCRYPT_API int EncryptPassword(const char* key, const char* password, char* out,
                                              int outSize)
 {
-    // Nothing may leave the C boundary by exception; the only one that can
-    // arise is running out of memory for the byte strings.
-    try {
-        return zeltcrypt::EncryptChecked(key, password, out, outSize);
-    } catch (...) {
-        return ZELTCRYPT_FAILED;
-    }
+    return zeltcrypt::RunGuarded([=] { return zeltcrypt::EncryptChecked(key, password, out, outSize); });
 }
