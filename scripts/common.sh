@@ -22,10 +22,17 @@ InstallMissing() {
         "${missing[@]}" >/dev/null
 }
 
-# BuildTree NAME [cmake options...]: configures and builds build/NAME.
+# BuildTree NAME [cmake options...]: configures and builds build/NAME; the
+# build's output is shown only when it fails.
 BuildTree() {
-    local name=$1
+    local name=$1 log
     shift
-    cmake -S "$ROOT" -B "$ROOT/build/$name" "$@" >/dev/null
-    cmake --build "$ROOT/build/$name" -j "$JOBS"
+    mkdir -p "$ROOT/build"
+    log=$ROOT/build/$name.log
+    if ! { cmake -S "$ROOT" -B "$ROOT/build/$name" "$@" && cmake --build "$ROOT/build/$name" -j "$JOBS"; } \
+            >"$log" 2>&1; then
+        cat "$log"
+        echo "build $name failed" >&2
+        return 1
+    fi
 }
