@@ -3,13 +3,12 @@
 // a peer (libgcrypt's IDEA-CBC, one handle per call, plus Base64). Every
 // job's result is checked once before it is timed.
 #include "AllocationCounter.h"
+#include "Floor.h"
 
 #include "zeltcrypt/IdeaCbcCrypt.h"
 #include "zeltcrypt/zeltcrypt.h"
 
 #include <benchmark/benchmark.h>
-#include <crypto++/idea.h>
-#include <crypto++/misc.h>
 #include <gcrypt.h>
 
 #include <cstring>
@@ -81,61 +80,7 @@ void DecryptExport(benchmark::State& state)
     });
 }
 
-void CipherStep(benchmark::State& state)
-{
-    unsigned char keyBuffer[33] = {};
-    std::memcpy(keyBuffer, Key, 16);
-    unsigned char input[24] = {}, output[24];
-    const unsigned char mode = static_cast<unsigned char>(state.range(0));
-    Check(zeltcrypt::IdeaCbcCrypt(keyBuffer, 16, mode, input, 24, output) == 0, "IdeaCbcCrypt");
-    Measure(state, [&] {
-        benchmark::DoNotOptimize(zeltcrypt::IdeaCbcCrypt(keyBuffer, 16, mode, input, 24, output));
-        benchmark::ClobberMemory();
-    });
-}
-
-// --- the floor: key schedule and CBC over the padded password, nothing else -
-
-void FloorEncrypt(benchmark::State& state)
-{
-    const int length = static_cast<int>(state.range(0));
-    unsigned char padded[24], cipher[24];
-    std::memset(padded, ' ', sizeof padded);
-    std::memcpy(padded, PasswordOf(length).data(), static_cast<size_t>(length));
-    const auto* key = reinterpret_cast<const unsigned char*>(Key);
-    Measure(state, [&] {
-        const CryptoPP::IDEA::Encryption idea(key, 16);
-        unsigned char chain[8];
-        std::memcpy(chain, key, 8);
-        for (int at = 0; at < length; at += 8) {
-            CryptoPP::xorbuf(chain, padded + at, 8);
-            idea.ProcessBlock(chain);
-            std::memcpy(cipher + at, chain, 8);
-        }
-        benchmark::DoNotOptimize(cipher);
-        benchmark::ClobberMemory();
-    });
-}
-
-void FloorDecrypt(benchmark::State& state)
-{
-    const int length = static_cast<int>(state.range(0));
-    unsigned char cipher[24], plain[24];
-    std::memset(cipher, 0x5a, sizeof cipher);
-    const auto* key = reinterpret_cast<const unsigned char*>(Key);
-    Measure(state, [&] {
-        const CryptoPP::IDEA::Decryption idea(key, 16);
-        const unsigned char* chain = key;
-        for (int at = 0; at < length; at += 8) {
-            idea.ProcessAndXorBlock(cipher + at, chain, plain + at);
-            chain = cipher + at;
-        }
-        benchmark::DoNotOptimize(plain);
-        benchmark::ClobberMemory();
-    });
-}
-
-// --- the peer: libgcrypt IDEA-CBC with one handle per call, plus Base64 -----
+// --- Base64 of the floor and the peer, written apart from the library -----
 
 const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -165,6 +110,74 @@ size_t PeerBase64Decode(const char* in, unsigned char* out)
     }
     return o;
 }
+
+// --- the floor: key schedule and CBC over the padded password, nothing else -
+
+const auto* const KeyBytes = reinterpret_cast<const unsigned char*>(Key);
+
+// The password of length characters completed with spaces to whole blocks.
+std::string PaddedOf(int length)
+{
+    std::string padded = PasswordOf(length);
+    padded.resize(static_cast<size_t>((length + 7) / 8 * 8), ' ');
+    return padded;
+}
+
+void FloorEncrypt(benchmark::State& state)
+{
+    const int length = static_cast<int>(state.range(0));
+    const std::string padded = PaddedOf(length);
+    const auto* in = reinterpret_cast<const unsigned char*>(padded.data());
+    unsigned char cipher[24];
+    char text[33];
+    bench::FloorEncryptOnce(KeyBytes, length, in, cipher);
+    PeerBase64Encode(cipher, padded.size(), text);
+    Check(text == TextOf(length), "floor encrypt");
+    Measure(state, [&] {
+        bench::FloorEncryptOnce(KeyBytes, length, in, cipher);
+        benchmark::DoNotOptimize(cipher);
+        benchmark::ClobberMemory();
+    });
+}
+
+void FloorDecrypt(benchmark::State& state)
+{
+    const int length = static_cast<int>(state.range(0));
+    unsigned char cipher[24], plain[24];
+    const int blocks = static_cast<int>(PeerBase64Decode(TextOf(length).c_str(), cipher));
+    bench::FloorDecryptOnce(KeyBytes, blocks, cipher, plain);
+    Check(std::string(reinterpret_cast<char*>(plain), static_cast<size_t>(blocks)) == PaddedOf(length),
+          "floor decrypt");
+    Measure(state, [&] {
+        bench::FloorDecryptOnce(KeyBytes, blocks, cipher, plain);
+        benchmark::DoNotOptimize(plain);
+        benchmark::ClobberMemory();
+    });
+}
+
+// The cipher step alone, checked against the floor.
+void CipherStep(benchmark::State& state)
+{
+    unsigned char keyBuffer[33] = {};
+    std::memcpy(keyBuffer, Key, 16);
+    const std::string padded = PaddedOf(24);
+    const auto* input = reinterpret_cast<const unsigned char*>(padded.data());
+    unsigned char output[24], expected[24];
+    const unsigned char mode = static_cast<unsigned char>(state.range(0));
+    if (mode == 1)
+        bench::FloorEncryptOnce(KeyBytes, 24, input, expected);
+    else
+        bench::FloorDecryptOnce(KeyBytes, 24, input, expected);
+    Check(zeltcrypt::IdeaCbcCrypt(keyBuffer, 16, mode, input, 24, output) == 0 &&
+              std::memcmp(output, expected, 24) == 0,
+          "IdeaCbcCrypt");
+    Measure(state, [&] {
+        benchmark::DoNotOptimize(zeltcrypt::IdeaCbcCrypt(keyBuffer, 16, mode, input, 24, output));
+        benchmark::ClobberMemory();
+    });
+}
+
+// --- the peer: libgcrypt IDEA-CBC with one handle per call, plus Base64 -----
 
 bool PeerCrypt(const unsigned char* key, bool encrypt, const unsigned char* in, size_t n,
                unsigned char* out)

@@ -4,10 +4,8 @@
 // JOB is encrypt, decrypt, floor-encrypt or floor-decrypt, on a 24-character
 // password; the difference between two COUNTs divided by their difference is
 // the cost of one call.
+#include "Floor.h"
 #include "zeltcrypt/zeltcrypt.h"
-
-#include <crypto++/idea.h>
-#include <crypto++/misc.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -17,30 +15,8 @@ namespace {
 
 const char Key[] = "bench key text 16+";
 const char Password[] = "CorrectHorseBatteryStapl";  // 24 characters
-
-void FloorEncrypt(unsigned char* cipher)
-{
-    const auto* key = reinterpret_cast<const unsigned char*>(Key);
-    const CryptoPP::IDEA::Encryption idea(key, 16);
-    unsigned char chain[8];
-    std::memcpy(chain, key, 8);
-    for (int at = 0; at < 24; at += 8) {
-        CryptoPP::xorbuf(chain, reinterpret_cast<const unsigned char*>(Password) + at, 8);
-        idea.ProcessBlock(chain);
-        std::memcpy(cipher + at, chain, 8);
-    }
-}
-
-void FloorDecrypt(const unsigned char* cipher, unsigned char* plain)
-{
-    const auto* key = reinterpret_cast<const unsigned char*>(Key);
-    const CryptoPP::IDEA::Decryption idea(key, 16);
-    const unsigned char* chain = key;
-    for (int at = 0; at < 24; at += 8) {
-        idea.ProcessAndXorBlock(cipher + at, chain, plain + at);
-        chain = cipher + at;
-    }
-}
+const auto* const KeyBytes = reinterpret_cast<const unsigned char*>(Key);
+const auto* const PasswordBytes = reinterpret_cast<const unsigned char*>(Password);
 
 }  // namespace
 
@@ -60,9 +36,9 @@ int main(int argc, char** argv)
         else if (job == "decrypt")
             sum += DecryptPassword(Key, text, out, sizeof out);
         else if (job == "floor-encrypt")
-            FloorEncrypt(bytes);
+            bench::FloorEncryptOnce(KeyBytes, 24, PasswordBytes, bytes);
         else if (job == "floor-decrypt")
-            FloorDecrypt(bytes, plain);
+            bench::FloorDecryptOnce(KeyBytes, 24, bytes, plain);
         else
             return 2;
     }
