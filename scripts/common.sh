@@ -15,9 +15,13 @@ InstallMissing() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "installing: ${missing[*]}"
-    local sudo=()
+    local sudo=() stamp=$ROOT/build/.apt-updated
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
+    # One update serves all the installs of a session's runs.
+    if [ -z "$(find "$stamp" -mmin -120 2>/dev/null)" ]; then
+        "${sudo[@]}" apt-get update -qq
+        mkdir -p "$ROOT/build" && touch "$stamp"
+    fi
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
         "${missing[@]}" >/dev/null
 }
