@@ -113,9 +113,7 @@ int Run(Command command, const Options& options)
     return std::cout ? 0 : ExitRefused;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Main(int argc, char** argv)
 {
     CLI::App app("Keeps short passwords as printable, reversible, enciphered texts.", "zeltcrypt");
     app.footer(Examples);
@@ -139,8 +137,15 @@ int main(int argc, char** argv)
     const Command command = encrypt->parsed() ? Command::Encrypt
                             : decrypt->parsed() ? Command::Decrypt
                                                 : Command::Rekey;
+    return Run(command, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
     try {
-        return Run(command, options);
+        return Main(argc, argv);
     } catch (const std::exception& e) {
         std::cerr << "zeltcrypt: " << e.what() << '\n';
         return ExitRefused;
