@@ -104,7 +104,8 @@ bool RekeyLine(const InputLine& line, const std::string& key, const std::string&
     if (!DecryptLine(line, key, password, report))
         return false;
     Step encrypted = Encrypt(newKey, password);
-    Step check = encrypted.code == ZELTCRYPT_OK ? Decrypt(newKey, encrypted.result) : Step{};
+    Step check = encrypted.code == ZELTCRYPT_OK ? Decrypt(newKey, encrypted.result)
+                                                : Step{ZELTCRYPT_FAILED, ""};
     const bool same = check.code == ZELTCRYPT_OK && check.result == password;
     Wipe(password);
     Wipe(check.result);
