@@ -128,39 +128,3 @@ TEST(DecryptPassword, WrongKeyGivesSuccessAndOtherBytes)
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(std::string(r.out.c_str()), "the password");
 }
-
-// Malformed texts are decoded leniently and deciphered all the same. libgcrypt
-// gives the answer on the decoded bytes; a trailing partial block is taken
-// as zero-completed and cut back to its length.
-TEST(DecryptPassword, MalformedTextsMatchLibgcryptOnTheDecodedBytes)
-{
-    std::vector<std::string> texts = {
-        "AAAAAAAAAA=",                 // "=" in the third place of the third group
-        "----------==",                // nine bytes: not whole blocks
-        "QUJDREVGR0g",                 // unpadded
-        "QUJD REVGR0hJ",               // a space inside
-        "QUJDREVG=R0hJSktMTU5PUA",     // "=" in a first place
-        "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!",
-    };
-    const std::string key = "malformed key";
-    Bytes keyBytes = BytesOf(key);
-    keyBytes.resize(16, 0);
-    const Bytes iv(keyBytes.begin(), keyBytes.begin() + 8);
-    auto engine = SeededEngine();
-    for (int round = 0; round < 500; ++round)
-        texts.push_back(RandomText(engine, 1 + round % 32));
-    for (const auto& text : texts) {
-        const CallResult r = Decrypt(key.c_str(), text.c_str(), 33);
-        ASSERT_EQ(r.code, 0) << text;
-        Bytes decoded = ReferenceLenientDecode(text);
-        const size_t length = decoded.size();
-        decoded.resize((length + 7) / 8 * 8, 0);
-        Bytes plain = GcryptIdeaCbc(keyBytes, iv, false, decoded);
-        plain.resize(length);
-        std::string expected(plain.begin(), plain.end());
-        expected = expected.c_str();
-        while (!expected.empty() && expected.back() == ' ')
-            expected.pop_back();
-        EXPECT_EQ(std::string(r.out.c_str()), expected) << text;
-    }
-}

@@ -15,6 +15,15 @@
 
 using testing_support::ExportFn;
 
+namespace {
+
+// A row of the frozen known answers.
+const char HostKey[] = "\x9b\x36\x16\x52\x08\xa7\xf0\x6a\x58\x6a\xc9\x7d";
+const char HostPassword[] = "\x66\x7b\x30\x4f\x3a\x39\x73\x6d\x3d\x71\x45\x3a";
+const char HostText[] = "xEuD+haGGg7PXr0IHDRcOg==";
+
+}  // namespace
+
 TEST(Host, LoadsTheLibraryAndCallsTheExportsByName)
 {
     void* library = dlopen(ZELTCRYPT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
@@ -23,12 +32,14 @@ TEST(Host, LoadsTheLibraryAndCallsTheExportsByName)
     const auto decrypt = reinterpret_cast<ExportFn>(dlsym(library, "DecryptPassword"));
     ASSERT_NE(encrypt, nullptr);
     ASSERT_NE(decrypt, nullptr);
-    char text[33], back[33];
-    ASSERT_EQ(encrypt("host key", "host password", text, sizeof text), 0);
-    EXPECT_EQ(std::string(text), testing_support::ExpectedText("host key", "host password"));
-    ASSERT_EQ(decrypt("host key", text, back, sizeof back), 0);
-    EXPECT_STREQ(back, "host password");
-    EXPECT_EQ(encrypt("host key", std::string(25, 'x').c_str(), text, sizeof text), 3);
+    // A frozen answer of an independent implementation, and its way back.
+    char text[ZELTCRYPT_OUT_SIZE], back[ZELTCRYPT_OUT_SIZE];
+    ASSERT_EQ(encrypt(HostKey, HostPassword, text, sizeof text), ZELTCRYPT_OK);
+    EXPECT_STREQ(text, HostText);
+    ASSERT_EQ(decrypt(HostKey, text, back, sizeof back), ZELTCRYPT_OK);
+    EXPECT_STREQ(back, HostPassword);
+    EXPECT_EQ(encrypt(HostKey, std::string(25, 'x').c_str(), text, sizeof text),
+              ZELTCRYPT_INPUT_TOO_LONG);
     dlclose(library);
 }
 

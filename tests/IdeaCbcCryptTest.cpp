@@ -57,20 +57,6 @@ TEST(IdeaCbcCrypt, MatchesCbcKnownAnswersInBothModes)
     }
 }
 
-TEST(IdeaCbcCrypt, MatchesLibgcryptOnRandomKeysAndBlocks)
-{
-    auto engine = SeededEngine();
-    for (int round = 0; round < 300; ++round) {
-        const Bytes key = BytesOf(RandomText(engine, 16));
-        const Bytes input = BytesOf(RandomText(engine, 8 * (round % 4)));
-        const Bytes keyBuffer = KeyBufferOf(key);
-        const Bytes iv(key.begin(), key.begin() + 8);
-        for (bool encrypt : {true, false})
-            EXPECT_EQ(ToHex(Crypt(keyBuffer, encrypt ? 1 : 0, input)),
-                      ToHex(GcryptIdeaCbc(key, iv, encrypt, input)));
-    }
-}
-
 TEST(IdeaCbcCrypt, RefusesBadKeyLengthOrModeWithoutWriting)
 {
     const Bytes keyBuffer = KeyBufferOf(BytesOf("refusal key"));

@@ -1,6 +1,6 @@
-// When memory for the byte strings cannot be had, both exports return 5 and
-// leave out as it was. operator new is replaced in this test binary so that
-// it can be made to fail.
+// The exports take no memory from the heap, so a host that has run out of it
+// (or calls while shutting down) still gets its results. operator new and
+// malloc's users are made to fail in this test binary while the exports run.
 #include "zeltcrypt/zeltcrypt.h"
 
 #include <gtest/gtest.h>
@@ -32,18 +32,18 @@ void operator delete(void* p, size_t) noexcept
     std::free(p);
 }
 
-TEST(OutOfMemory, ExportsReturnFiveAndLeaveOutAlone)
+TEST(OutOfMemory, ExportsSucceedWithoutTheHeap)
 {
-    // 24 cipher bytes and a 32-character text do not fit a short string.
-    const std::string password(24, 'p');
-    char text[33];
-    ASSERT_EQ(EncryptPassword("key", password.c_str(), text, sizeof text), 0);
-    std::string out(33, '#');
+    const std::string password(ZELTCRYPT_PASSWORD_MAX, 'p');
+    char expected[ZELTCRYPT_OUT_SIZE];
+    ASSERT_EQ(EncryptPassword("key", password.c_str(), expected, sizeof expected), ZELTCRYPT_OK);
+    char text[ZELTCRYPT_OUT_SIZE], back[ZELTCRYPT_OUT_SIZE];
     failAllocations = true;
-    const int encrypted = EncryptPassword("key", password.c_str(), out.data(), 33);
-    const int decrypted = DecryptPassword("key", text, out.data(), 33);
+    const int encrypted = EncryptPassword("key", password.c_str(), text, sizeof text);
+    const int decrypted = DecryptPassword("key", expected, back, sizeof back);
     failAllocations = false;
-    EXPECT_EQ(encrypted, 5);
-    EXPECT_EQ(decrypted, 5);
-    EXPECT_EQ(out, std::string(33, '#'));
+    EXPECT_EQ(encrypted, ZELTCRYPT_OK);
+    EXPECT_STREQ(text, expected);
+    EXPECT_EQ(decrypted, ZELTCRYPT_OK);
+    EXPECT_EQ(back, password);
 }

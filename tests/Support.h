@@ -1,5 +1,6 @@
-// Test helpers: known-answer files, hex, seeds, and the independent oracles
-// (libgcrypt's IDEA-CBC and a textbook Base64 encoder).
+// Test helpers: known-answer files, hex, seeds, and independent references
+// written apart from the library (a textbook Base64 encoder, the lenient
+// decoding rules). The cipher libraries used as oracles are in Oracles.h.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,9 @@ std::string RandomText(std::mt19937_64& engine, size_t length, bool highBytes = 
 // A 33-byte key buffer holding key (at most 32 bytes) and zeros after it.
 Bytes KeyBufferOf(const Bytes& key);
 
-// libgcrypt's IDEA-CBC over whole blocks.
-Bytes GcryptIdeaCbc(const Bytes& key16, const Bytes& iv8, bool encrypt, const Bytes& data);
+// How many random cases a differential test runs: ZELTCRYPT_CASES, else
+// fallback.
+int CaseCount(int fallback = 100000);
 
 // Standard Base64 with "=" padding, written independently of the library.
 std::string ReferenceBase64(const Bytes& bytes);
@@ -45,8 +47,5 @@ struct CallResult {
     std::string out;
 };
 CallResult CallExport(ExportFn fn, const char* key, const char* input, int outSize);
-
-// What EncryptPassword must give, computed with the oracles alone.
-std::string ExpectedText(const std::string& key, const std::string& password);
 
 }  // namespace testing_support

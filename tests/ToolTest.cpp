@@ -164,7 +164,7 @@ TEST_F(Tool, UsageErrorsExitWithTwo)
     }
     EXPECT_EQ(Run({"--help"}).status, 0);
     EXPECT_NE(Run({"--help"}).out.find("zeltcrypt rekey --key-file"), std::string::npos);
-    EXPECT_EQ(Run({"--version"}).out, "zeltcrypt " ZELTCRYPT_VERSION "\n");
+    EXPECT_EQ(Run({"--version"}).out, "zeltcrypt " ZELTCRYPT_VERSION_STRING "\n");
 }
 
 TEST_F(Tool, WarnsAboutTrailingSpacesAndTextsNoEncryptorWrote)

@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include "KeyText.h"
+#include "zeltcrypt/Wipe.h"
 #include "zeltcrypt/zeltcrypt.h"
 
 #include <fstream>
@@ -45,7 +46,7 @@ Step Decrypt(const std::string& key, const std::string& text)
     char out[ResultSize];
     const int code = DecryptPassword(key.c_str(), text.c_str(), out, ResultSize);
     Step step{code, code == ZELTCRYPT_OK ? out : ""};
-    Wipe(out, ResultSize);
+    zeltcrypt::Wipe(out, ResultSize);
     return step;
 }
 

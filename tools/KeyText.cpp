@@ -1,5 +1,7 @@
 #include "KeyText.h"
 
+#include "zeltcrypt/Wipe.h"
+
 #include <termios.h>
 #include <unistd.h>
 
@@ -50,16 +52,9 @@ std::optional<std::string> AskHidden(const char* prompt)
 
 }  // namespace
 
-void Wipe(char* secret, size_t size)
-{
-    volatile char* p = secret;
-    for (size_t i = 0; i < size; ++i)
-        p[i] = 0;
-}
-
 void Wipe(std::string& secret)
 {
-    Wipe(secret.data(), secret.size());
+    zeltcrypt::Wipe(secret.data(), secret.size());
     secret.clear();
 }
 

@@ -20,8 +20,7 @@ struct KeySource {
 // reason is in error.
 std::optional<std::string> FindKeyText(const KeySource& source, std::string& error);
 
-// Overwrite a secret before its memory is given back or reused.
+// Overwrites a secret string with the library's wipe and empties it.
 void Wipe(std::string& secret);
-void Wipe(char* secret, size_t size);
 
 }  // namespace zeltcrypt_tool

@@ -117,7 +117,7 @@ int Main(int argc, char** argv)
 {
     CLI::App app("Keeps short passwords as printable, reversible, enciphered texts.", "zeltcrypt");
     app.footer(Examples);
-    app.set_version_flag("--version", "zeltcrypt " ZELTCRYPT_VERSION);
+    app.set_version_flag("--version", "zeltcrypt " ZELTCRYPT_VERSION_STRING);
     app.require_subcommand(1);
     Options options;
     CLI::App* encrypt = app.add_subcommand("encrypt", "encrypt one password per line into texts");

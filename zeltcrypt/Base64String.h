@@ -2,13 +2,18 @@
 // std::string, one byte per character; a zero byte is an ordinary byte.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace zeltcrypt {
 
-// The 64 characters of the standard alphabet, built when the library is
-// loaded, released when it is unloaded, and only read in between.
-extern const std::string Base64Alphabet;
+// The 64 characters of the standard alphabet. Constant-initialised and
+// never destroyed, so it holds them for the whole life of the process:
+// before the library's own initialisation has run and after its static
+// destruction, when hosts still call from exit handlers or late threads.
+inline constexpr std::string_view Base64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Standard Base64 (RFC 4648 section 4) with "=" padding and no line breaks.
 std::string Base64Encode(std::string bytes);
@@ -19,5 +24,14 @@ std::string Base64Encode(std::string bytes);
 // final character s0 adds the byte (s0 << 2) | 3. Text from Base64Encode
 // decodes exactly to its bytes.
 std::string Base64Decode(std::string text);
+
+// The same two codecs on caller buffers, for the exports, which allocate
+// nothing. EncodeBase64To writes Base64EncodedLength(n) characters and no
+// zero byte; DecodeBase64To writes at most Base64DecodedCapacity(n) bytes
+// and returns how many.
+constexpr size_t Base64EncodedLength(size_t n) { return (n + 2) / 3 * 4; }
+constexpr size_t Base64DecodedCapacity(size_t n) { return (n + 3) / 4 * 3; }
+void EncodeBase64To(const unsigned char* bytes, size_t n, char* text);
+size_t DecodeBase64To(const char* text, size_t n, unsigned char* bytes);
 
 }  // namespace zeltcrypt

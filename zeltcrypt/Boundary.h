@@ -11,9 +11,11 @@
 
 namespace zeltcrypt {
 
-constexpr int MaxKeyText = 32;
-constexpr int MaxPassword = 24;
-constexpr int MaxText = 32;
+constexpr int MaxKeyText = ZELTCRYPT_KEY_TEXT_MAX;
+constexpr int MaxPassword = ZELTCRYPT_PASSWORD_MAX;
+constexpr int MaxText = ZELTCRYPT_TEXT_MAX;
+static_assert(KeyBufferSize == ZELTCRYPT_OUT_SIZE && KeyBufferSize == MaxKeyText + 1,
+              "the working buffers hold the longest key text or result and a zero byte");
 
 // A fixed working buffer, zeroed at the start and wiped (in a way the
 // compiler cannot drop) however the call leaves, exceptions included.
@@ -27,7 +29,7 @@ struct SecretBuffer {
     char* Chars() { return reinterpret_cast<char*>(bytes); }
 };
 
-// The key buffer, the password buffer and the plain buffer: 33 bytes, room
+// The key buffer, the padded password and the plain buffer: 33 bytes, room
 // for 32 characters and a zero byte.
 using WorkBuffer = SecretBuffer<KeyBufferSize>;
 
@@ -51,9 +53,10 @@ inline void CopyOut(char* out, int outSize, const char* result)
     std::strncpy(out, result, static_cast<size_t>(outSize));
 }
 
-// Runs the body of an export so that no exception leaves the C boundary. The
-// only one that can arise is running out of memory for the byte strings; the
-// working buffers are wiped on the way out and out has not been written.
+// Runs the body of an export so that no exception leaves the C boundary.
+// The bodies allocate nothing and so throw nothing today; should one ever
+// throw, the working buffers are wiped on the way out, out has not been
+// written, and the caller gets ZELTCRYPT_FAILED.
 template <typename Body>
 int RunGuarded(Body body) noexcept
 {

@@ -3,7 +3,7 @@
 #include "zeltcrypt/Base64String.h"
 #include "zeltcrypt/Boundary.h"
 
-#include <string>
+#include <cstring>
 
 namespace zeltcrypt {
 namespace {
@@ -16,7 +16,7 @@ void TrimTrailingSpaces(char* plain)
         plain[k - 1] = '\0';
 }
 
-int DecryptChecked(const char* key, const char* text, char* out, int outSize)
+int DecryptWithChecks(const char* key, const char* text, char* out, int outSize)
 {
     if (!key || !text || !out || outSize <= 0)
         return ZELTCRYPT_BAD_ARGUMENT;
@@ -35,11 +35,9 @@ int DecryptChecked(const char* key, const char* text, char* out, int outSize)
     WorkBuffer plain;
     // At most 32 characters decode to at most 24 bytes, so plain has room
     // for them and for the zero byte behind them.
-    const std::string bytes = Base64Decode(std::string(text, static_cast<size_t>(length)));
-    const int decoded = static_cast<int>(bytes.size());
-    if (IdeaCbcCrypt(keyBuffer.bytes, IdeaKeyLength, ModeDecrypt,
-                     reinterpret_cast<const unsigned char*>(bytes.data()), decoded,
-                     plain.bytes) != 0)
+    unsigned char bytes[Base64DecodedCapacity(MaxText)];
+    const int decoded = static_cast<int>(DecodeBase64To(text, static_cast<size_t>(length), bytes));
+    if (IdeaCbcCrypt(keyBuffer.bytes, IdeaKeyLength, ModeDecrypt, bytes, decoded, plain.bytes) != 0)
         return ZELTCRYPT_FAILED;
     plain.bytes[decoded] = 0;
     TrimTrailingSpaces(plain.Chars());
@@ -53,5 +51,5 @@ int DecryptChecked(const char* key, const char* text, char* out, int outSize)
 extern "C" ZELTCRYPT_API int DecryptPassword(const char* key, const char* text, char* out,
                                              int outSize)
 {
-    return zeltcrypt::RunGuarded([=] { return zeltcrypt::DecryptChecked(key, text, out, outSize); });
+    return zeltcrypt::RunGuarded([=] { return zeltcrypt::DecryptWithChecks(key, text, out, outSize); });
 }

@@ -3,13 +3,12 @@
 #include "zeltcrypt/Base64String.h"
 #include "zeltcrypt/Boundary.h"
 
-#include <cstdio>
-#include <string>
+#include <cstring>
 
 namespace zeltcrypt {
 namespace {
 
-int EncryptChecked(const char* key, const char* password, char* out, int outSize)
+int EncryptWithChecks(const char* key, const char* password, char* out, int outSize)
 {
     if (!key || !password || !out || outSize <= 0)
         return ZELTCRYPT_BAD_ARGUMENT;
@@ -25,19 +24,20 @@ int EncryptChecked(const char* key, const char* password, char* out, int outSize
 
     WorkBuffer keyBuffer;
     CopyIn(keyBuffer, key);
-    WorkBuffer passwordBuffer;
-    CopyIn(passwordBuffer, password);
-    SecretBuffer<MaxPassword + 1> paddedPassword;
-    std::snprintf(paddedPassword.Chars(), sizeof paddedPassword.bytes, "%-*s", padded,
-                  passwordBuffer.Chars());
+    // The password, then spaces to the padded length: the bytes that
+    // formatting it left-justified at that width ("%-*s") gives.
+    WorkBuffer paddedPassword;
+    std::memcpy(paddedPassword.bytes, password, static_cast<size_t>(length));
+    std::memset(paddedPassword.bytes + length, ' ', static_cast<size_t>(padded - length));
     unsigned char cipher[MaxPassword];
     if (IdeaCbcCrypt(keyBuffer.bytes, IdeaKeyLength, ModeEncrypt, paddedPassword.bytes,
                      padded, cipher) != 0)
         return ZELTCRYPT_FAILED;
 
-    const std::string text =
-        Base64Encode(std::string(reinterpret_cast<const char*>(cipher), padded));
-    CopyOut(out, outSize, text.c_str());
+    // The cipher bytes may hold zero bytes; they are encoded by count.
+    char text[ZELTCRYPT_OUT_SIZE] = {};
+    EncodeBase64To(cipher, static_cast<size_t>(padded), text);
+    CopyOut(out, outSize, text);
     return ZELTCRYPT_OK;
 }
 
@@ -47,5 +47,5 @@ int EncryptChecked(const char* key, const char* password, char* out, int outSize
 extern "C" ZELTCRYPT_API int EncryptPassword(const char* key, const char* password, char* out,
                                              int outSize)
 {
-    return zeltcrypt::RunGuarded([=] { return zeltcrypt::EncryptChecked(key, password, out, outSize); });
+    return zeltcrypt::RunGuarded([=] { return zeltcrypt::EncryptWithChecks(key, password, out, outSize); });
 }

@@ -2,63 +2,83 @@
 
 #include "zeltcrypt/Wipe.h"
 
-#include <crypto++/idea.h>
-#include <crypto++/misc.h>
-
 #include <cstring>
 
 namespace zeltcrypt {
 namespace {
 
 using Block = unsigned char[IdeaBlockSize];
+constexpr int ChunkSize = 3 * IdeaBlockSize;  // the longest password in one go
 
-// The chaining value and the block being worked on hold key and plaintext
-// material, so they are wiped on the way out whatever the path.
+// Everything a call derives from the key or the plaintext: both schedules,
+// the chaining value and the block being worked on, wiped on the way out
+// whatever the path.
 struct CbcState {
+    IdeaSchedule encryption;
+    IdeaSchedule decryption;
     Block chain;
     Block work;
+    unsigned char chunk[ChunkSize];
+    CbcState() = default;
+    CbcState(const CbcState&) = delete;
+    CbcState& operator=(const CbcState&) = delete;
     ~CbcState() { Wipe(this, sizeof *this); }
 };
 
-// Copies up to one block of input, completing a partial block with zeros,
-// so that no input byte beyond the given length is read.
-int LoadBlock(Block block, const unsigned char* input, int remaining)
+// Copies up to size bytes of input, completing the rest with zeros, so that
+// no input byte beyond the given length is read.
+int LoadBytes(unsigned char* into, int size, const unsigned char* input, int remaining)
 {
-    const int taken = remaining < IdeaBlockSize ? remaining : IdeaBlockSize;
-    std::memset(block, 0, IdeaBlockSize);
-    std::memcpy(block, input, static_cast<size_t>(taken));
+    const int taken = remaining < size ? remaining : size;
+    std::memset(into, 0, static_cast<size_t>(size));
+    std::memcpy(into, input, static_cast<size_t>(taken));
     return taken;
 }
 
-void EncryptCbc(const unsigned char* keyBuffer, const unsigned char* input, int length,
-                unsigned char* output)
+int LoadBlock(Block block, const unsigned char* input, int remaining)
 {
-    const CryptoPP::IDEA::Encryption cipher(keyBuffer, IdeaKeyLength);
-    CbcState state;
-    std::memcpy(state.chain, keyBuffer, IdeaBlockSize);
+    return LoadBytes(block, IdeaBlockSize, input, remaining);
+}
+
+int LoadChunk(unsigned char* chunk, const unsigned char* input, int remaining)
+{
+    return LoadBytes(chunk, ChunkSize, input, remaining);
+}
+
+void XorBlock(Block into, const unsigned char* other)
+{
+    for (int i = 0; i < IdeaBlockSize; ++i)
+        into[i] ^= other[i];
+}
+
+void EncryptCbc(CbcState& state, const unsigned char* input, int length, unsigned char* output)
+{
     for (int at = 0; at < length; at += IdeaBlockSize) {
         LoadBlock(state.work, input + at, length - at);
-        CryptoPP::xorbuf(state.work, state.chain, IdeaBlockSize);
-        cipher.ProcessBlock(state.work, state.chain);
+        XorBlock(state.work, state.chain);
+        CryptIdeaBlock(state.encryption, state.work, state.chain);
         std::memcpy(output + at, state.chain, IdeaBlockSize);
     }
 }
 
-// A trailing partial block (only texts that no encryptor produced give one)
-// is completed with zero bytes, deciphered as a whole block chained to the
-// preceding input block (the IV when it is the first), and only as many
-// leading bytes of the result are kept as the partial block had.
-void DecryptCbc(const unsigned char* keyBuffer, const unsigned char* input, int length,
-                unsigned char* output)
+// Deciphering needs no chaining value of its own results, so the blocks go
+// through the cipher together, a chunk at a time. A trailing partial block
+// (only texts that no encryptor produced give one) is completed with zero
+// bytes, deciphered as a whole block chained to the preceding input block
+// (the IV when it is the first), and only as many leading bytes of the
+// result are kept as the partial block had.
+void DecryptCbc(CbcState& state, const unsigned char* input, int length, unsigned char* output)
 {
-    const CryptoPP::IDEA::Decryption cipher(keyBuffer, IdeaKeyLength);
-    CbcState state;
-    std::memcpy(state.chain, keyBuffer, IdeaBlockSize);
-    for (int at = 0; at < length; at += IdeaBlockSize) {
-        const int taken = LoadBlock(state.work, input + at, length - at);
-        cipher.ProcessAndXorBlock(state.work, state.chain, state.work);
-        std::memcpy(output + at, state.work, static_cast<size_t>(taken));
-        std::memcpy(state.chain, input + at, static_cast<size_t>(taken));
+    InvertIdeaSchedule(state.encryption, state.decryption);
+    for (int at = 0; at < length; at += ChunkSize) {
+        const int taken = LoadChunk(state.chunk, input + at, length - at);
+        const int blocks = (taken + IdeaBlockSize - 1) / IdeaBlockSize;
+        CryptIdeaBlocks(state.decryption, state.chunk, state.chunk, blocks);
+        XorBlock(state.chunk, state.chain);
+        for (int b = 1; b < blocks; ++b)
+            XorBlock(state.chunk + IdeaBlockSize * b, input + at + IdeaBlockSize * (b - 1));
+        std::memcpy(output + at, state.chunk, static_cast<size_t>(taken));
+        std::memcpy(state.chain, input + at + IdeaBlockSize * (blocks - 1), IdeaBlockSize);
     }
 }
 
@@ -67,14 +87,15 @@ void DecryptCbc(const unsigned char* keyBuffer, const unsigned char* input, int 
 int IdeaCbcCrypt(const unsigned char* keyBuffer, int keyLength, unsigned char mode,
                  const unsigned char* input, int length, unsigned char* output)
 {
-    if (keyLength != IdeaKeyLength)
+    if (keyLength != IdeaKeyLength || (mode != ModeEncrypt && mode != ModeDecrypt))
         return -1;
+    CbcState state;
+    ExpandIdeaKey(keyBuffer, state.encryption);
+    std::memcpy(state.chain, keyBuffer, IdeaBlockSize);
     if (mode == ModeEncrypt)
-        EncryptCbc(keyBuffer, input, length, output);
-    else if (mode == ModeDecrypt)
-        DecryptCbc(keyBuffer, input, length, output);
+        EncryptCbc(state, input, length, output);
     else
-        return -1;
+        DecryptCbc(state, input, length, output);
     return 0;
 }
 

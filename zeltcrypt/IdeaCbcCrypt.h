@@ -1,11 +1,11 @@
 // The password cipher: IDEA in CBC mode, key and IV taken from the key buffer.
 #pragma once
 
+#include "zeltcrypt/Idea.h"
+
 namespace zeltcrypt {
 
 constexpr int KeyBufferSize = 33;  // up to 32 key characters and a zero byte
-constexpr int IdeaKeyLength = 16;
-constexpr int IdeaBlockSize = 8;
 constexpr unsigned char ModeDecrypt = 0;
 constexpr unsigned char ModeEncrypt = 1;
 

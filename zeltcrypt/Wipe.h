@@ -1,24 +1,36 @@
-// Overwrites secrets with zeros in a way the compiler cannot drop.
+// The one wipe of the library and the tool: overwrites a secret with zeros
+// in a way the compiler cannot drop as a dead store.
 #pragma once
 
-#include <crypto++/misc.h>
-
 #include <cstddef>
-#include <cstring>
-#if defined(__GLIBC__) || defined(__FreeBSD__) || defined(__OpenBSD__)
+#include <cstring>  // brings the C library's identification macros
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#elif defined(__GLIBC__) || defined(__FreeBSD__) || defined(__OpenBSD__)
 #include <strings.h>
+#define ZELTCRYPT_HAVE_EXPLICIT_BZERO 1
 #endif
 
 namespace zeltcrypt {
 
 inline void Wipe(void* secret, size_t size)
 {
-#if defined(__GLIBC__) || defined(__FreeBSD__) || defined(__OpenBSD__)
-    // An optimised memset behind a compiler barrier: Crypto++'s byte-wise
-    // "rep stosb" costs several times as much on these short buffers.
+#if defined(_WIN32)
+    SecureZeroMemory(secret, size);
+#elif defined(ZELTCRYPT_HAVE_EXPLICIT_BZERO)
+    // An optimised memset behind a compiler barrier.
     explicit_bzero(secret, size);
 #else
-    CryptoPP::SecureWipeBuffer(static_cast<CryptoPP::byte*>(secret), size);
+    volatile unsigned char* p = static_cast<volatile unsigned char*>(secret);
+    for (size_t i = 0; i < size; ++i)
+        p[i] = 0;
 #endif
 }
 

@@ -30,6 +30,19 @@
 #ifndef ZELTCRYPT_ZELTCRYPT_H
 #define ZELTCRYPT_ZELTCRYPT_H
 
+/* The version of this header and of the library built from it. */
+#define ZELTCRYPT_VERSION_MAJOR 1
+#define ZELTCRYPT_VERSION_MINOR 1
+#define ZELTCRYPT_VERSION_PATCH 0
+#define ZELTCRYPT_VERSION_STRING "1.1.0"
+
+/* Limits, in characters (bytes before the terminating zero). */
+#define ZELTCRYPT_KEY_TEXT_MAX 32 /* longest key text */
+#define ZELTCRYPT_PASSWORD_MAX 24 /* longest password */
+#define ZELTCRYPT_TEXT_MAX 32     /* longest encrypted password text */
+/* An output size that always receives the whole result and a zero byte. */
+#define ZELTCRYPT_OUT_SIZE 33
+
 #if defined(_WIN32)
 #  if defined(ZELTCRYPT_BUILDING)
 #    define ZELTCRYPT_API __declspec(dllexport)
@@ -59,12 +72,14 @@ enum {
 /*
  * EncryptPassword enciphers password under key and writes the encrypted
  * password text (0, 12, 24 or 32 characters) into out, by the output
- * convention. Returns ZELTCRYPT_OK, or: 1 if key, password or out is null or
- * outSize <= 0; 2 if key is longer than 32 characters; 3 if password is
- * longer than 24; 4 if outSize is smaller than the text that password yields
- * (12, 24 or 32; an empty password needs only outSize >= 1 and gives an
- * all-zero out); 5 if memory ran out. Trailing spaces of the password do not
- * survive decryption.
+ * convention. Returns 0 (ZELTCRYPT_OK), or: 1 (ZELTCRYPT_BAD_ARGUMENT) if
+ * key, password or out is null or outSize <= 0; 2 (ZELTCRYPT_KEY_TOO_LONG)
+ * if key is longer than 32 characters; 3 (ZELTCRYPT_INPUT_TOO_LONG) if
+ * password is longer than 24; 4 (ZELTCRYPT_OUT_TOO_SMALL) if outSize is
+ * smaller than the text that password yields (12, 24 or 32; an empty
+ * password needs only outSize >= 1 and gives an all-zero out); 5
+ * (ZELTCRYPT_FAILED) if memory ran out. Trailing spaces of the password do
+ * not survive decryption.
  */
 ZELTCRYPT_API int EncryptPassword(const char *key, const char *password,
                                   char *out, int outSize);
@@ -72,10 +87,12 @@ ZELTCRYPT_API int EncryptPassword(const char *key, const char *password,
 /*
  * DecryptPassword deciphers an encrypted password text under key and writes
  * the password, without trailing spaces, into out by the output convention.
- * Returns ZELTCRYPT_OK, or: 1 if key, text or out is null or outSize <= 0;
- * 2 if key is longer than 32 characters; 3 if text is longer than 32; 4 if
- * outSize is below three quarters of the text's length, rounded down (9, 18
- * and 24 for texts of 12, 24 and 32); 5 if memory ran out. An empty text
+ * Returns 0 (ZELTCRYPT_OK), or: 1 (ZELTCRYPT_BAD_ARGUMENT) if key, text or
+ * out is null or outSize <= 0; 2 (ZELTCRYPT_KEY_TOO_LONG) if key is longer
+ * than 32 characters; 3 (ZELTCRYPT_INPUT_TOO_LONG) if text is longer than
+ * 32; 4 (ZELTCRYPT_OUT_TOO_SMALL) if outSize is below three quarters of the
+ * text's length, rounded down (9, 18 and 24 for texts of 12, 24 and 32); 5
+ * (ZELTCRYPT_FAILED) if memory ran out. An empty text
  * gives an empty password; its out[0] is cleared even when code 2 follows,
  * the one case in which a failure writes. Malformed texts are not refused but
  * decoded by fixed lenient rules; a result longer than outSize, which only

@@ -1,0 +1,129 @@
+// The block cipher against its known answers, and its arithmetic against
+// plain arithmetic.
+#include "zeltcrypt/Idea.h"
+
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace testing_support;
+using zeltcrypt::IdeaSchedule;
+using zeltcrypt::MultiplyMod65537;
+
+namespace {
+
+struct Schedules {
+    IdeaSchedule encryption, decryption;
+    explicit Schedules(const Bytes& key)
+    {
+        zeltcrypt::ExpandIdeaKey(key.data(), encryption);
+        zeltcrypt::InvertIdeaSchedule(encryption, decryption);
+    }
+};
+
+Bytes Block(const IdeaSchedule& schedule, const Bytes& in)
+{
+    Bytes out(8);
+    zeltcrypt::CryptIdeaBlock(schedule, in.data(), out.data());
+    return out;
+}
+
+// IDEA's multiplication written out plainly: 0 stands for 65536.
+uint32_t PlainProduct(uint32_t a, uint32_t b)
+{
+    const uint64_t wideA = a ? a : 65536, wideB = b ? b : 65536;
+    return static_cast<uint32_t>(wideA * wideB % 65537) & 0xFFFF;
+}
+
+}  // namespace
+
+TEST(Idea, MatchesSingleBlockKnownAnswersInBothDirections)
+{
+    const auto rows = ReadVectors("idea_ecb.tsv");
+    ASSERT_GT(rows.size(), 1000u);
+    for (const auto& row : rows) {
+        const Schedules key(FromHex(row[0]));
+        EXPECT_EQ(ToHex(Block(key.encryption, FromHex(row[1]))), ToHex(FromHex(row[2]))) << row[0];
+        EXPECT_EQ(ToHex(Block(key.decryption, FromHex(row[2]))), ToHex(FromHex(row[1]))) << row[0];
+    }
+}
+
+// The cipher's own worked example: key words 1 to 8, block words 0 to 3. No
+// word reads the same in both byte orders, so a load or store in the
+// machine's order instead of the cipher's shows on a little-endian machine,
+// and a byte swap too many on a big-endian one.
+TEST(Idea, TakesWordsMostSignificantByteFirst)
+{
+    const Schedules key(FromHex("00010002000300040005000600070008"));
+    EXPECT_EQ(key.encryption.subkey[0], 1);
+    EXPECT_EQ(key.encryption.subkey[8], 0x0400);  // the key turned left by 25 bits
+    EXPECT_EQ(ToHex(Block(key.encryption, FromHex("0000000100020003"))), "11fbed2b01986de5");
+    EXPECT_EQ(ToHex(Block(key.decryption, FromHex("11fbed2b01986de5"))), "0000000100020003");
+}
+
+// Every decryption subkey is the inverse of the encryption subkey it undoes,
+// for every possible 16-bit value in every multiplicative position: the key
+// with all eight words x puts x into subkeys 0 to 7.
+TEST(Idea, DecryptionScheduleInvertsEveryValue)
+{
+    for (uint32_t x = 0; x <= 0xFFFF; ++x) {
+        Bytes key;
+        for (int i = 0; i < 8; ++i)
+            key.insert(key.end(), {static_cast<unsigned char>(x >> 8), static_cast<unsigned char>(x)});
+        const Schedules s(key);
+        const uint16_t* e = s.encryption.subkey;
+        const uint16_t* d = s.decryption.subkey;
+        for (int r = 0; r <= 8; ++r) {
+            const int from = 6 * (8 - r);
+            const bool outer = r == 0 || r == 8;
+            ASSERT_EQ(MultiplyMod65537(d[6 * r], e[from]), 1u) << x << " round " << r;
+            ASSERT_EQ(MultiplyMod65537(d[6 * r + 3], e[from + 3]), 1u) << x << " round " << r;
+            ASSERT_EQ((d[6 * r + 1] + e[from + (outer ? 1 : 2)]) & 0xFFFF, 0) << x;
+            ASSERT_EQ((d[6 * r + 2] + e[from + (outer ? 2 : 1)]) & 0xFFFF, 0) << x;
+            if (r < 8) {
+                ASSERT_EQ(d[6 * r + 4], e[from - 2]);
+                ASSERT_EQ(d[6 * r + 5], e[from - 1]);
+            }
+        }
+    }
+}
+
+// All 2^32 operand pairs where the build is optimised and runs natively;
+// elsewhere every 257th row and the edge rows, each row whole.
+TEST(Idea, MultiplicationMatchesPlainArithmetic)
+{
+#if ZELTCRYPT_EXHAUSTIVE
+    const uint32_t step = 1;
+#else
+    const uint32_t step = 257;
+#endif
+    std::vector<uint32_t> rows = {0, 1, 2, 0x8000, 0xFFFE, 0xFFFF};
+    for (uint32_t a = 3; a < 0xFFFE; a += step)
+        rows.push_back(a);
+    std::atomic<size_t> next{0}, mismatches{0};
+    std::atomic<uint64_t> firstMismatch{~0ull};
+    const auto work = [&] {
+        for (size_t i; (i = next++) < rows.size();) {
+            const uint32_t a = rows[i];
+            size_t wrong = 0;
+            for (uint32_t b = 0; b <= 0xFFFF; ++b)
+                wrong += MultiplyMod65537(a, b) != PlainProduct(a, b);
+            if (wrong) {
+                mismatches += wrong;
+                uint64_t expected = ~0ull;
+                firstMismatch.compare_exchange_strong(expected, a);
+            }
+        }
+    };
+    std::vector<std::thread> threads(std::max(1u, std::thread::hardware_concurrency()));
+    for (auto& t : threads)
+        t = std::thread(work);
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0u) << "first wrong row a = " << firstMismatch.load();
+}
