@@ -1,17 +1,45 @@
 /*
- * Example host: loads libzeltcrypt at run time, encrypts the password read
- * from standard input under the key text in KEY_FILE, prints the text, then
- * decrypts it again and prints what comes back.
+ * Example host: loads zeltcrypt at run time (dlopen, or LoadLibrary on
+ * Windows), encrypts the password read from standard input under the key
+ * text in KEY_FILE, prints the text, then decrypts it again and prints what
+ * comes back.
  *
  *   zeltcrypt-host LIBRARY KEY_FILE < password
  */
 #include "zeltcrypt/zeltcrypt.h"
 
-#include <dlfcn.h>
 #include <stdio.h>
 #include <string.h>
 
 typedef int (*ExportFn)(const char *, const char *, char *, int);
+
+#if defined(_WIN32)
+#include <windows.h>
+typedef HMODULE Library;
+static Library Load(const char *path) { return LoadLibraryA(path); }
+static ExportFn Find(Library library, const char *name)
+{
+    ExportFn fn;
+    FARPROC found = GetProcAddress(library, name);
+    memcpy(&fn, &found, sizeof fn);
+    return fn;
+}
+static const char *LoadError(void) { return "LoadLibrary failed"; }
+static void Unload(Library library) { FreeLibrary(library); }
+#else
+#include <dlfcn.h>
+typedef void *Library;
+static Library Load(const char *path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+static ExportFn Find(Library library, const char *name)
+{
+    ExportFn fn;
+    void *found = dlsym(library, name);
+    memcpy(&fn, &found, sizeof fn);
+    return fn;
+}
+static const char *LoadError(void) { return dlerror(); }
+static void Unload(Library library) { dlclose(library); }
+#endif
 
 /* First line of f without its line end, in a buffer of size bytes. */
 static int ReadLine(FILE *f, char *line, int size)
@@ -24,8 +52,8 @@ static int ReadLine(FILE *f, char *line, int size)
 
 int main(int argc, char **argv)
 {
-    char key[64] = "", password[64] = "", text[33], back[33];
-    void *library;
+    char key[64] = "", password[64] = "", text[ZELTCRYPT_OUT_SIZE], back[ZELTCRYPT_OUT_SIZE];
+    Library library;
     ExportFn encrypt, decrypt;
     FILE *keyFile;
     int code;
@@ -34,13 +62,13 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: %s LIBRARY KEY_FILE < password\n", argv[0]);
         return 2;
     }
-    library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    library = Load(argv[1]);
     if (!library) {
-        fprintf(stderr, "%s\n", dlerror());
+        fprintf(stderr, "%s: %s\n", argv[1], LoadError());
         return 1;
     }
-    *(void **)&encrypt = dlsym(library, "EncryptPassword");
-    *(void **)&decrypt = dlsym(library, "DecryptPassword");
+    encrypt = Find(library, "EncryptPassword");
+    decrypt = Find(library, "DecryptPassword");
     keyFile = fopen(argv[2], "r");
     if (!encrypt || !decrypt || !keyFile || !ReadLine(keyFile, key, sizeof key)) {
         fprintf(stderr, "cannot load the exports or read the key file\n");
@@ -59,6 +87,6 @@ int main(int argc, char **argv)
         return 1;
     }
     printf("encrypted: %s\ndecrypted: %s\n", text, back);
-    dlclose(library);
+    Unload(library);
     return 0;
 }

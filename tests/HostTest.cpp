@@ -1,17 +1,18 @@
-// The library as a host sees it: loaded at run time, used through the names
-// it exports, and exporting nothing else.
+// The library as a host sees it: loaded at run time and used through the
+// names it exports (exports_test.sh checks that it exports nothing else).
 #include "zeltcrypt/zeltcrypt.h"
 
 #include "Support.h"
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
-#include <cstdio>
-#include <memory>
-#include <set>
-#include <sstream>
+#include <string>
 
 using testing_support::ExportFn;
 
@@ -22,14 +23,29 @@ const char HostKey[] = "\x9b\x36\x16\x52\x08\xa7\xf0\x6a\x58\x6a\xc9\x7d";
 const char HostPassword[] = "\x66\x7b\x30\x4f\x3a\x39\x73\x6d\x3d\x71\x45\x3a";
 const char HostText[] = "xEuD+haGGg7PXr0IHDRcOg==";
 
+#if defined(_WIN32)
+using Library = HMODULE;
+Library Load(const char* path) { return LoadLibraryA(path); }
+void* Find(Library library, const char* name)
+{
+    return reinterpret_cast<void*>(GetProcAddress(library, name));
+}
+void Unload(Library library) { FreeLibrary(library); }
+#else
+using Library = void*;
+Library Load(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+void* Find(Library library, const char* name) { return dlsym(library, name); }
+void Unload(Library library) { dlclose(library); }
+#endif
+
 }  // namespace
 
 TEST(Host, LoadsTheLibraryAndCallsTheExportsByName)
 {
-    void* library = dlopen(ZELTCRYPT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    const auto encrypt = reinterpret_cast<ExportFn>(dlsym(library, "EncryptPassword"));
-    const auto decrypt = reinterpret_cast<ExportFn>(dlsym(library, "DecryptPassword"));
+    const Library library = Load(ZELTCRYPT_LIBRARY);
+    ASSERT_NE(library, nullptr) << ZELTCRYPT_LIBRARY;
+    const auto encrypt = reinterpret_cast<ExportFn>(Find(library, "EncryptPassword"));
+    const auto decrypt = reinterpret_cast<ExportFn>(Find(library, "DecryptPassword"));
     ASSERT_NE(encrypt, nullptr);
     ASSERT_NE(decrypt, nullptr);
     // A frozen answer of an independent implementation, and its way back.
@@ -40,23 +56,5 @@ TEST(Host, LoadsTheLibraryAndCallsTheExportsByName)
     EXPECT_STREQ(back, HostPassword);
     EXPECT_EQ(encrypt(HostKey, std::string(25, 'x').c_str(), text, sizeof text),
               ZELTCRYPT_INPUT_TOO_LONG);
-    dlclose(library);
-}
-
-TEST(Host, ExportsExactlyTheTwoFunctions)
-{
-    const std::string command = std::string("nm -D --defined-only ") + ZELTCRYPT_LIBRARY;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_TRUE(pipe);
-    std::set<std::string> names;
-    char line[1024];
-    while (fgets(line, sizeof line, pipe.get())) {
-        std::istringstream fields(line);
-        std::string address, type, name;
-        fields >> address >> type >> name;
-        if (name.empty())  // "nm" prints an undefined-address form as two fields
-            name = type;
-        names.insert(name);
-    }
-    EXPECT_EQ(names, (std::set<std::string>{"DecryptPassword", "EncryptPassword"}));
+    Unload(library);
 }

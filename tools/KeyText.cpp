@@ -1,9 +1,7 @@
 #include "KeyText.h"
 
+#include "Terminal.h"
 #include "zeltcrypt/Wipe.h"
-
-#include <termios.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,35 +17,6 @@ void StripLineEnd(std::string& line)
         line.pop_back();
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-}
-
-// Reads one line from the terminal on standard input with echo off, and
-// restores the terminal whatever happens.
-std::optional<std::string> AskHidden(const char* prompt)
-{
-    termios saved;
-    if (tcgetattr(STDIN_FILENO, &saved) != 0)
-        return std::nullopt;
-    termios quiet = saved;
-    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-    quiet.c_lflag |= ECHONL;
-    // Echo goes off before the prompt shows, so nothing typed after it is
-    // echoed; what was typed ahead of the prompt is discarded.
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    std::fprintf(stderr, "%s", prompt);
-    std::fflush(stderr);
-    std::string line;
-    int c;
-    while ((c = std::getchar()) != EOF && c != '\n')
-        line += static_cast<char>(c);
-    const bool ended = c == '\n';
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);  // keeps what was typed after the answer
-    if (!ended) {
-        Wipe(line);
-        return std::nullopt;
-    }
-    StripLineEnd(line);
-    return line;
 }
 
 }  // namespace
@@ -72,7 +41,7 @@ std::optional<std::string> FindKeyText(const KeySource& source, std::string& err
     }
     if (const char* value = std::getenv(source.environment))
         return std::string(value);
-    if (!isatty(STDIN_FILENO)) {
+    if (!InputIsTerminal()) {
         error = std::string("no key text: give a key file or set ") + source.environment;
         return std::nullopt;
     }

@@ -10,20 +10,24 @@ namespace {
 using Block = unsigned char[IdeaBlockSize];
 constexpr int ChunkSize = 3 * IdeaBlockSize;  // the longest password in one go
 
-// Everything a call derives from the key or the plaintext: both schedules,
-// the chaining value and the block being worked on, wiped on the way out
-// whatever the path.
-struct CbcState {
+// Holds what a call derives from the key or the plaintext, wiped on the way
+// out whatever the path.
+template <typename Secret>
+struct Wiped : Secret {
+    Wiped() = default;
+    Wiped(const Wiped&) = delete;
+    Wiped& operator=(const Wiped&) = delete;
+    ~Wiped() { Wipe(static_cast<Secret*>(this), sizeof(Secret)); }
+};
+
+// The encryption schedule, the chaining value and the bytes being worked on.
+struct CbcData {
     IdeaSchedule encryption;
-    IdeaSchedule decryption;
     Block chain;
     Block work;
     unsigned char chunk[ChunkSize];
-    CbcState() = default;
-    CbcState(const CbcState&) = delete;
-    CbcState& operator=(const CbcState&) = delete;
-    ~CbcState() { Wipe(this, sizeof *this); }
 };
+using CbcState = Wiped<CbcData>;
 
 // Copies up to size bytes of input, completing the rest with zeros, so that
 // no input byte beyond the given length is read.
@@ -69,11 +73,12 @@ void EncryptCbc(CbcState& state, const unsigned char* input, int length, unsigne
 // result are kept as the partial block had.
 void DecryptCbc(CbcState& state, const unsigned char* input, int length, unsigned char* output)
 {
-    InvertIdeaSchedule(state.encryption, state.decryption);
+    Wiped<IdeaSchedule> decryption;
+    InvertIdeaSchedule(state.encryption, decryption);
     for (int at = 0; at < length; at += ChunkSize) {
         const int taken = LoadChunk(state.chunk, input + at, length - at);
         const int blocks = (taken + IdeaBlockSize - 1) / IdeaBlockSize;
-        CryptIdeaBlocks(state.decryption, state.chunk, state.chunk, blocks);
+        CryptIdeaBlocks(decryption, state.chunk, state.chunk, blocks);
         XorBlock(state.chunk, state.chain);
         for (int b = 1; b < blocks; ++b)
             XorBlock(state.chunk + IdeaBlockSize * b, input + at + IdeaBlockSize * (b - 1));

@@ -43,7 +43,9 @@
 /* An output size that always receives the whole result and a zero byte. */
 #define ZELTCRYPT_OUT_SIZE 33
 
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(ZELTCRYPT_STATIC)
+#  define ZELTCRYPT_API
+#elif defined(_WIN32)
 #  if defined(ZELTCRYPT_BUILDING)
 #    define ZELTCRYPT_API __declspec(dllexport)
 #  else

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# exports_test.sh LIBRARY [OBJDUMP]: the built library exports exactly
+# EncryptPassword and DecryptPassword, and needs nothing but the C and C++
+# runtimes (no cipher library); a DLL imports only Windows system DLLs.
+set -euo pipefail
+library=$1 objdump=${2:-objdump}
+expected=$'DecryptPassword\nEncryptPassword'
+fail() { echo "$library: $*" >&2; exit 1; }
+
+if [[ $library == *.dll ]]; then
+    # The names of the export table, between its header and the next section.
+    exports=$("$objdump" -p "$library" | awk '
+        /^\[Ordinal\/Name Pointer\] Table/ {table = 1; next}
+        table && NF == 0 {table = 0}
+        table {print $NF}' | sort)
+    imports=$("$objdump" -p "$library" | awk '/DLL Name:/ {print $3}' | sort -u)
+    for dll in $imports; do
+        case ${dll,,} in
+            kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | ntdll.dll | api-ms-win-*) ;;
+            *) fail "imports $dll, which is not a Windows system DLL" ;;
+        esac
+    done
+else
+    exports=$(nm -D --defined-only "$library" | awk '{print $NF}' | sort)
+    needed=$("$objdump" -p "$library" | awk '/NEEDED/ {print $2}')
+    for so in $needed; do
+        case $so in
+            libc.so.* | libm.so.* | libstdc++.so.* | libgcc_s.so.* | ld-linux*) ;;
+            *) fail "needs $so beyond the C and C++ runtimes" ;;
+        esac
+    done
+fi
+[ "$exports" = "$expected" ] || fail "exports '$(echo $exports)' instead of exactly the two functions"
+echo "$library exports exactly the two functions"
