@@ -21,6 +21,33 @@ using namespace testing_support;
 
 namespace {
 
+// The command that starts the tool: the built executable, behind the
+// emulator when the build is for another machine.
+std::vector<std::string> ToolCommand(std::vector<std::string> args)
+{
+    std::vector<std::string> command;
+    std::istringstream emulator(ZELTCRYPT_EMULATOR);
+    for (std::string word; emulator >> word;)
+        command.push_back(word);
+    command.push_back(ZELTCRYPT_TOOL);
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
+
+// execve with the PATH search that an emulator's bare name needs.
+void Exec(std::vector<std::string> command, std::vector<std::string> environment)
+{
+    std::vector<char*> argv, envp;
+    for (auto& a : command)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+}
+
 struct Outcome {
     int status;
     std::string out, err;
@@ -55,21 +82,12 @@ protected:
                 std::vector<std::string> environment = {})
     {
         const std::string in = File("stdin", input), out = m_dir + "/stdout", err = m_dir + "/stderr";
-        args.insert(args.begin(), ZELTCRYPT_TOOL);
         const pid_t child = fork();
         if (child == 0) {
             dup2(open(in.c_str(), O_RDONLY), 0);
             dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
             dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-            std::vector<char*> argv, envp;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            for (auto& e : environment)
-                envp.push_back(e.data());
-            envp.push_back(nullptr);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
+            Exec(ToolCommand(args), environment);
         }
         int status = 0;
         waitpid(child, &status, 0);
@@ -209,10 +227,7 @@ TEST_F(Tool, PromptsForTheKeyWithoutEcho)
     ASSERT_GE(child, 0);
     if (child == 0) {
         dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        char* argv[] = {const_cast<char*>(ZELTCRYPT_TOOL), const_cast<char*>("encrypt"), nullptr};
-        char* envp[] = {nullptr};
-        execve(argv[0], argv, envp);
-        _exit(127);
+        Exec(ToolCommand({"encrypt"}), {});
     }
     std::string screen;
     const auto waitFor = [&](const std::string& what) {
