@@ -25,7 +25,8 @@ else
     needed=$("$objdump" -p "$library" | awk '/NEEDED/ {print $2}')
     for so in $needed; do
         case $so in
-            libc.so.* | libm.so.* | libstdc++.so.* | libgcc_s.so.* | ld-linux*) ;;
+            libc.so.* | libm.so.* | libstdc++.so.* | libgcc_s.so.* | ld-linux* | ld64.so.*) ;;
+            libasan.so.* | libubsan.so.* | libtsan.so.*) ;;  # sanitizer builds
             *) fail "needs $so beyond the C and C++ runtimes" ;;
         esac
     done

@@ -83,7 +83,10 @@ void DecryptCbc(CbcState& state, const unsigned char* input, int length, unsigne
         for (int b = 1; b < blocks; ++b)
             XorBlock(state.chunk + IdeaBlockSize * b, input + at + IdeaBlockSize * (b - 1));
         std::memcpy(output + at, state.chunk, static_cast<size_t>(taken));
-        std::memcpy(state.chain, input + at + IdeaBlockSize * (blocks - 1), IdeaBlockSize);
+        // Only a whole chunk is followed by more input; a partial block is
+        // never read past its length.
+        if (taken == ChunkSize)
+            std::memcpy(state.chain, input + at + ChunkSize - IdeaBlockSize, IdeaBlockSize);
     }
 }
 
