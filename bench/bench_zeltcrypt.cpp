@@ -4,6 +4,7 @@
 // job's result is checked once before it is timed.
 #include "AllocationCounter.h"
 #include "Floor.h"
+#include "../tests/Reference.h"
 
 #include "zeltcrypt/IdeaCbcCrypt.h"
 #include "zeltcrypt/zeltcrypt.h"
@@ -27,7 +28,7 @@ std::string PasswordOf(int length)
 
 std::string TextOf(int length)
 {
-    char text[33];
+    char text[ZELTCRYPT_OUT_SIZE];
     EncryptPassword(Key, PasswordOf(length).c_str(), text, sizeof text);
     return text;
 }
@@ -57,7 +58,7 @@ void Measure(benchmark::State& state, Job job)
 void EncryptExport(benchmark::State& state)
 {
     const std::string password = PasswordOf(static_cast<int>(state.range(0)));
-    char text[33];
+    char text[ZELTCRYPT_OUT_SIZE];
     Check(EncryptPassword(Key, password.c_str(), text, sizeof text) == 0 &&
               text == TextOf(static_cast<int>(state.range(0))),
           "EncryptPassword");
@@ -70,7 +71,7 @@ void EncryptExport(benchmark::State& state)
 void DecryptExport(benchmark::State& state)
 {
     const std::string text = TextOf(static_cast<int>(state.range(0)));
-    char out[33];
+    char out[ZELTCRYPT_OUT_SIZE];
     Check(DecryptPassword(Key, text.c_str(), out, sizeof out) == 0 &&
               out == PasswordOf(static_cast<int>(state.range(0))),
           "DecryptPassword");
@@ -82,7 +83,7 @@ void DecryptExport(benchmark::State& state)
 
 // --- Base64 of the floor and the peer, written apart from the library -----
 
-const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const char* const Alphabet = reference::Alphabet;
 
 size_t PeerBase64Encode(const unsigned char* in, size_t n, char* out)
 {
@@ -118,9 +119,7 @@ const auto* const KeyBytes = reinterpret_cast<const unsigned char*>(Key);
 // The password of length characters completed with spaces to whole blocks.
 std::string PaddedOf(int length)
 {
-    std::string padded = PasswordOf(length);
-    padded.resize(static_cast<size_t>((length + 7) / 8 * 8), ' ');
-    return padded;
+    return reference::PaddedWithSpaces(PasswordOf(length));
 }
 
 void FloorEncrypt(benchmark::State& state)
@@ -129,7 +128,7 @@ void FloorEncrypt(benchmark::State& state)
     const std::string padded = PaddedOf(length);
     const auto* in = reinterpret_cast<const unsigned char*>(padded.data());
     unsigned char cipher[24];
-    char text[33];
+    char text[ZELTCRYPT_OUT_SIZE];
     bench::FloorEncryptOnce(KeyBytes, length, in, cipher);
     PeerBase64Encode(cipher, padded.size(), text);
     Check(text == TextOf(length), "floor encrypt");
@@ -158,7 +157,7 @@ void FloorDecrypt(benchmark::State& state)
 // The cipher step alone, checked against the floor.
 void CipherStep(benchmark::State& state)
 {
-    unsigned char keyBuffer[33] = {};
+    unsigned char keyBuffer[ZELTCRYPT_OUT_SIZE] = {};
     std::memcpy(keyBuffer, Key, 16);
     const std::string padded = PaddedOf(24);
     const auto* input = reinterpret_cast<const unsigned char*>(padded.data());
@@ -195,7 +194,7 @@ bool PeerCrypt(const unsigned char* key, bool encrypt, const unsigned char* in, 
 bool PeerEncrypt(const std::string& password, char* text)
 {
     unsigned char padded[24], cipher[24];
-    const size_t n = (password.size() + 7) / 8 * 8;
+    const size_t n = reference::PaddedLength(password.size());
     std::memset(padded, ' ', sizeof padded);
     std::memcpy(padded, password.data(), password.size());
     unsigned char key[16] = {};
@@ -224,7 +223,7 @@ bool PeerDecrypt(const char* text, char* password)
 void GcryptEncrypt(benchmark::State& state)
 {
     const std::string password = PasswordOf(static_cast<int>(state.range(0)));
-    char text[33];
+    char text[ZELTCRYPT_OUT_SIZE];
     Check(PeerEncrypt(password, text) && text == TextOf(static_cast<int>(state.range(0))), "gcrypt encrypt");
     Measure(state, [&] {
         benchmark::DoNotOptimize(PeerEncrypt(password, text));
@@ -235,7 +234,7 @@ void GcryptEncrypt(benchmark::State& state)
 void GcryptDecrypt(benchmark::State& state)
 {
     const std::string text = TextOf(static_cast<int>(state.range(0)));
-    char password[33];
+    char password[ZELTCRYPT_OUT_SIZE];
     Check(PeerDecrypt(text.c_str(), password) && password == PasswordOf(static_cast<int>(state.range(0))),
           "gcrypt decrypt");
     Measure(state, [&] {

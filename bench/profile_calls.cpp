@@ -26,7 +26,7 @@ int main(int argc, char** argv)
         return 2;
     const std::string job = argv[1];
     const long count = std::atol(argv[2]);
-    char text[33], out[33];
+    char text[ZELTCRYPT_OUT_SIZE], out[ZELTCRYPT_OUT_SIZE];
     unsigned char bytes[24] = {}, plain[24];
     EncryptPassword(Key, Password, text, sizeof text);
     int sum = 0;

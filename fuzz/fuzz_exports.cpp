@@ -2,6 +2,7 @@
 // buffer is a heap block of exactly outSize bytes, so any write past it is
 // caught, and every result code is checked against the rules.
 #include "FuzzInput.h"
+#include "../tests/Reference.h"
 #include "zeltcrypt/zeltcrypt.h"
 
 #include <cstdlib>
@@ -56,12 +57,6 @@ int ExpectedDecryptCode(size_t keyLength, size_t length, int outSize)
     return static_cast<size_t>(outSize) < 3 * length / 4 ? 4 : 0;
 }
 
-std::string WithoutTrailingSpaces(std::string s)
-{
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -84,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         const std::string encrypted(out.get(), strnlen(out.get(), block));
         RequireConvention(out.get(), outSize, encrypted);
-        char back[33];
+        char back[ZELTCRYPT_OUT_SIZE];
         Require(DecryptPassword(keyCopy.get(), Exact(encrypted).get(), back, sizeof back) == 0);
-        Require(back == WithoutTrailingSpaces(text));
+        Require(back == reference::Trimmed(text));
     }
 
     // ...and as an encrypted password text.
@@ -100,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Require(out[i] == Fill);
     } else {
         // A small outSize may cut the password; a 33-byte buffer takes it whole.
-        char whole[33];
+        char whole[ZELTCRYPT_OUT_SIZE];
         Require(DecryptPassword(keyCopy.get(), textCopy.get(), whole, sizeof whole) == 0);
         const std::string password = whole;
         RequireConvention(out.get(), outSize, password);

@@ -18,7 +18,7 @@ struct Job {
 
 void RunJob(Job& job)
 {
-    char text[33], back[33];
+    char text[ZELTCRYPT_OUT_SIZE], back[ZELTCRYPT_OUT_SIZE];
     if (EncryptPassword(job.key.c_str(), job.password.c_str(), text, sizeof text) == 0)
         job.text = text;
     if (DecryptPassword(job.key.c_str(), job.text.c_str(), back, sizeof back) == 0)

@@ -8,7 +8,7 @@ using namespace testing_support;
 
 namespace {
 
-const std::string Key33(33, 'k');
+const std::string Key33(ZELTCRYPT_KEY_TEXT_MAX + 1, 'k');
 constexpr char Fill = CallFill;
 
 CallResult Decrypt(const char* key, const char* text, int outSize)
@@ -18,15 +18,15 @@ CallResult Decrypt(const char* key, const char* text, int outSize)
 
 std::string Encrypted(const std::string& key, const std::string& password)
 {
-    char text[33];
-    EXPECT_EQ(EncryptPassword(key.c_str(), password.c_str(), text, sizeof text), 0);
+    char text[ZELTCRYPT_OUT_SIZE];
+    EXPECT_EQ(EncryptPassword(key.c_str(), password.c_str(), text, sizeof text), ZELTCRYPT_OK);
     return text;
 }
 
 std::string Roundtrip(const std::string& key, const std::string& password)
 {
-    const CallResult r = Decrypt(key.c_str(), Encrypted(key, password).c_str(), 33);
-    EXPECT_EQ(r.code, 0);
+    const CallResult r = Decrypt(key.c_str(), Encrypted(key, password).c_str(), ZELTCRYPT_OUT_SIZE);
+    EXPECT_EQ(r.code, ZELTCRYPT_OK);
     return r.out.c_str();
 }
 
@@ -34,24 +34,24 @@ std::string Roundtrip(const std::string& key, const std::string& password)
 
 TEST(DecryptPassword, ChecksArgumentsInTheOrderOfTheirCodes)
 {
-    char out[33];
+    char out[ZELTCRYPT_OUT_SIZE];
     const std::string text12 = Encrypted("key", "pw"), text32 = Encrypted("key", std::string(24, 'p'));
-    const std::string text33(33, 'A');
+    const std::string text33(ZELTCRYPT_TEXT_MAX + 1, 'A');
     struct Case { const char* key; const char* text; char* out; int outSize; int code; } cases[] = {
-        {nullptr, "AAAA", out, 33, 1},
-        {"key", nullptr, out, 33, 1},
-        {"key", "AAAA", nullptr, 33, 1},
-        {"key", "AAAA", out, 0, 1},
-        {"key", "AAAA", out, -1, 1},
-        {Key33.c_str(), text33.c_str(), out, 33, 2},
-        {"key", text33.c_str(), out, 33, 3},
-        {"key", text33.c_str(), out, 1, 3},
-        {"key", text12.c_str(), out, 8, 4},
-        {"key", text12.c_str(), out, 9, 0},
-        {"key", text32.c_str(), out, 23, 4},
-        {"key", text32.c_str(), out, 24, 0},
-        {"key", "AAAAA", out, 2, 4},     // 3 * 5 / 4 = 3
-        {"key", "AAAAA", out, 3, 0},
+        {nullptr, "AAAA", out, ZELTCRYPT_OUT_SIZE, ZELTCRYPT_BAD_ARGUMENT},
+        {"key", nullptr, out, ZELTCRYPT_OUT_SIZE, ZELTCRYPT_BAD_ARGUMENT},
+        {"key", "AAAA", nullptr, ZELTCRYPT_OUT_SIZE, ZELTCRYPT_BAD_ARGUMENT},
+        {"key", "AAAA", out, 0, ZELTCRYPT_BAD_ARGUMENT},
+        {"key", "AAAA", out, -1, ZELTCRYPT_BAD_ARGUMENT},
+        {Key33.c_str(), text33.c_str(), out, ZELTCRYPT_OUT_SIZE, ZELTCRYPT_KEY_TOO_LONG},
+        {"key", text33.c_str(), out, ZELTCRYPT_OUT_SIZE, ZELTCRYPT_INPUT_TOO_LONG},
+        {"key", text33.c_str(), out, 1, ZELTCRYPT_INPUT_TOO_LONG},
+        {"key", text12.c_str(), out, 8, ZELTCRYPT_OUT_TOO_SMALL},
+        {"key", text12.c_str(), out, 9, ZELTCRYPT_OK},
+        {"key", text32.c_str(), out, 23, ZELTCRYPT_OUT_TOO_SMALL},
+        {"key", text32.c_str(), out, 24, ZELTCRYPT_OK},
+        {"key", "AAAAA", out, 2, ZELTCRYPT_OUT_TOO_SMALL},     // 3 * 5 / 4 = 3
+        {"key", "AAAAA", out, 3, ZELTCRYPT_OK},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DecryptPassword(c.key, c.text, c.out, c.outSize), c.code)
@@ -61,19 +61,19 @@ TEST(DecryptPassword, ChecksArgumentsInTheOrderOfTheirCodes)
 TEST(DecryptPassword, EmptyText)
 {
     const CallResult ok = Decrypt("key", "", 7);
-    EXPECT_EQ(ok.code, 0);
+    EXPECT_EQ(ok.code, ZELTCRYPT_OK);
     EXPECT_EQ(ok.out, std::string(7, '\0'));
     // The first byte is cleared before the key is checked.
     const CallResult refused = Decrypt(Key33.c_str(), "", 7);
-    EXPECT_EQ(refused.code, 2);
+    EXPECT_EQ(refused.code, ZELTCRYPT_KEY_TOO_LONG);
     EXPECT_EQ(refused.out, std::string(1, '\0') + std::string(6, Fill));
 }
 
 TEST(DecryptPassword, LeavesOutUntouchedOnFailure)
 {
     const std::string text = Encrypted("key", "pw");
-    EXPECT_EQ(Decrypt(Key33.c_str(), text.c_str(), 33).out, std::string(33, Fill));
-    EXPECT_EQ(Decrypt("key", std::string(33, 'A').c_str(), 33).out, std::string(33, Fill));
+    EXPECT_EQ(Decrypt(Key33.c_str(), text.c_str(), ZELTCRYPT_OUT_SIZE).out, std::string(ZELTCRYPT_OUT_SIZE, Fill));
+    EXPECT_EQ(Decrypt("key", std::string(ZELTCRYPT_TEXT_MAX + 1, 'A').c_str(), ZELTCRYPT_OUT_SIZE).out, std::string(ZELTCRYPT_OUT_SIZE, Fill));
     EXPECT_EQ(Decrypt("key", text.c_str(), 8).out, std::string(8, Fill));
 }
 
@@ -107,7 +107,7 @@ TEST(DecryptPassword, OutputConventionForTightBuffers)
 {
     const std::string full(24, 'F');
     const CallResult exact = Decrypt("key", Encrypted("key", full).c_str(), 24);
-    EXPECT_EQ(exact.code, 0);
+    EXPECT_EQ(exact.code, ZELTCRYPT_OK);
     EXPECT_EQ(exact.out, full);  // no terminating zero
     const CallResult small = Decrypt("key", Encrypted("key", "12345678").c_str(), 9);
     EXPECT_EQ(small.out, std::string("12345678") + '\0');
@@ -117,14 +117,14 @@ TEST(DecryptPassword, InputsAreNotChanged)
 {
     const std::string key = "constant key", text = Encrypted(key, "constant");
     const std::string keyCopy = key, textCopy = text;
-    Decrypt(key.c_str(), text.c_str(), 33);
+    Decrypt(key.c_str(), text.c_str(), ZELTCRYPT_OUT_SIZE);
     EXPECT_EQ(key, keyCopy);
     EXPECT_EQ(text, textCopy);
 }
 
 TEST(DecryptPassword, WrongKeyGivesSuccessAndOtherBytes)
 {
-    const CallResult r = Decrypt("wrong key", Encrypted("right key", "the password").c_str(), 33);
-    EXPECT_EQ(r.code, 0);
+    const CallResult r = Decrypt("wrong key", Encrypted("right key", "the password").c_str(), ZELTCRYPT_OUT_SIZE);
+    EXPECT_EQ(r.code, ZELTCRYPT_OK);
     EXPECT_NE(std::string(r.out.c_str()), "the password");
 }

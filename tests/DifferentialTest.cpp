@@ -5,6 +5,7 @@
 #include "zeltcrypt/zeltcrypt.h"
 
 #include "Oracles.h"
+#include "Reference.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,7 @@ Bytes IdeaKeyOf(const std::string& key)
 
 std::string Trimmed(const Bytes& plain)
 {
-    std::string s(plain.begin(), plain.end());
-    s = s.c_str();
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
+    return reference::Trimmed(std::string(plain.begin(), plain.end()));
 }
 
 }  // namespace
@@ -61,11 +59,11 @@ TEST(Differential, ExportsAgreeWithLibgcryptOnPasswords)
     for (int round = 0; round < CaseCount(); ++round) {
         const std::string key = RandomText(engine, keyLength(engine));
         const std::string password = RandomText(engine, passwordLength(engine));
-        char text[33], back[33];
-        ASSERT_EQ(EncryptPassword(key.c_str(), password.c_str(), text, sizeof text), 0);
+        char text[ZELTCRYPT_OUT_SIZE], back[ZELTCRYPT_OUT_SIZE];
+        ASSERT_EQ(EncryptPassword(key.c_str(), password.c_str(), text, sizeof text), ZELTCRYPT_OK);
         ASSERT_EQ(text, ExpectedText(key, password))
             << "key " << ToHex(BytesOf(key)) << " password " << ToHex(BytesOf(password));
-        ASSERT_EQ(DecryptPassword(key.c_str(), text, back, sizeof back), 0);
+        ASSERT_EQ(DecryptPassword(key.c_str(), text, back, sizeof back), ZELTCRYPT_OK);
         ASSERT_EQ(back, Trimmed(BytesOf(password))) << "key " << ToHex(BytesOf(key));
     }
 }
@@ -91,8 +89,8 @@ TEST(Differential, DecryptAgreesWithLibgcryptOnMalformedTexts)
         const Bytes ideaKey = IdeaKeyOf(key);
         const std::string expected =
             Trimmed(GcryptIdeaCbc(ideaKey, Bytes(ideaKey.begin(), ideaKey.begin() + 8), false, decoded));
-        char out[33];
-        ASSERT_EQ(DecryptPassword(key.c_str(), text.c_str(), out, sizeof out), 0);
+        char out[ZELTCRYPT_OUT_SIZE];
+        ASSERT_EQ(DecryptPassword(key.c_str(), text.c_str(), out, sizeof out), ZELTCRYPT_OK);
         ASSERT_EQ(out, expected) << "key " << ToHex(BytesOf(key)) << " text '" << text << "'";
     }
 }
@@ -118,17 +116,14 @@ TEST(Differential, NamedMalformedTextsMatchLibgcryptOnTheDecodedBytes)
     for (int round = 0; round < 500; ++round)
         texts.push_back(RandomText(engine, 1 + round % 32));
     for (const auto& text : texts) {
-        const CallResult r = CallExport(DecryptPassword, key.c_str(), text.c_str(), 33);
+        const CallResult r = CallExport(DecryptPassword, key.c_str(), text.c_str(), ZELTCRYPT_OUT_SIZE);
         ASSERT_EQ(r.code, 0) << text;
         Bytes decoded = ReferenceLenientDecode(text);
         const size_t length = decoded.size();
         decoded.resize((length + 7) / 8 * 8, 0);
         Bytes plain = GcryptIdeaCbc(keyBytes, iv, false, decoded);
         plain.resize(length);
-        std::string expected(plain.begin(), plain.end());
-        expected = expected.c_str();
-        while (!expected.empty() && expected.back() == ' ')
-            expected.pop_back();
+        const std::string expected = Trimmed(plain);
         EXPECT_EQ(std::string(r.out.c_str()), expected) << text;
     }
 }

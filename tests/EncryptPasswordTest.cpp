@@ -8,9 +8,18 @@
 
 using namespace testing_support;
 
+// The numbers are the contract: hosts compare with them.
+static_assert(ZELTCRYPT_OK == 0 && ZELTCRYPT_BAD_ARGUMENT == 1 && ZELTCRYPT_KEY_TOO_LONG == 2 &&
+                  ZELTCRYPT_INPUT_TOO_LONG == 3 && ZELTCRYPT_OUT_TOO_SMALL == 4 &&
+                  ZELTCRYPT_FAILED == 5,
+              "result codes");
+static_assert(ZELTCRYPT_KEY_TEXT_MAX == 32 && ZELTCRYPT_PASSWORD_MAX == 24 &&
+                  ZELTCRYPT_TEXT_MAX == 32 && ZELTCRYPT_OUT_SIZE == 33,
+              "limits");
+
 namespace {
 
-const std::string Key32(32, 'k'), Key33(33, 'k');
+const std::string Key32(ZELTCRYPT_KEY_TEXT_MAX, 'k'), Key33(ZELTCRYPT_KEY_TEXT_MAX + 1, 'k');
 constexpr char Fill = CallFill;
 
 CallResult Encrypt(const char* key, const char* password, int outSize)
@@ -20,8 +29,8 @@ CallResult Encrypt(const char* key, const char* password, int outSize)
 
 std::string Text(const std::string& key, const std::string& password)
 {
-    const CallResult r = Encrypt(key.c_str(), password.c_str(), 33);
-    EXPECT_EQ(r.code, 0);
+    const CallResult r = Encrypt(key.c_str(), password.c_str(), ZELTCRYPT_OUT_SIZE);
+    EXPECT_EQ(r.code, ZELTCRYPT_OK);
     return r.out.c_str();
 }
 
@@ -29,21 +38,21 @@ std::string Text(const std::string& key, const std::string& password)
 
 TEST(EncryptPassword, ChecksArgumentsInTheOrderOfTheirCodes)
 {
-    char out[33];
-    const std::string pw25(25, 'p');
+    char out[ZELTCRYPT_OUT_SIZE];
+    const std::string pw25(ZELTCRYPT_PASSWORD_MAX + 1, 'p');
     struct Case { const char* key; const char* password; char* out; int outSize; int code; } cases[] = {
-        {nullptr, "pw", out, 33, 1},
-        {"key", nullptr, out, 33, 1},
-        {"key", "pw", nullptr, 33, 1},
-        {"key", "pw", out, 0, 1},
-        {"key", "pw", out, -1, 1},
-        {Key33.c_str(), "pw", nullptr, 33, 1},        // null wins over the long key
-        {Key33.c_str(), "pw", out, 33, 2},
-        {Key33.c_str(), pw25.c_str(), out, 1, 2},     // long key wins over long password
-        {Key32.c_str(), pw25.c_str(), out, 1, 3},     // 32 characters are accepted
-        {"key", pw25.c_str(), out, 1, 3},             // long password wins over small out
-        {"key", "pw", out, 11, 4},
-        {"key", "pw", out, 12, 0},
+        {nullptr, "pw", out, ZELTCRYPT_OUT_SIZE, ZELTCRYPT_BAD_ARGUMENT},
+        {"key", nullptr, out, ZELTCRYPT_OUT_SIZE, ZELTCRYPT_BAD_ARGUMENT},
+        {"key", "pw", nullptr, ZELTCRYPT_OUT_SIZE, ZELTCRYPT_BAD_ARGUMENT},
+        {"key", "pw", out, 0, ZELTCRYPT_BAD_ARGUMENT},
+        {"key", "pw", out, -1, ZELTCRYPT_BAD_ARGUMENT},
+        {Key33.c_str(), "pw", nullptr, ZELTCRYPT_OUT_SIZE, ZELTCRYPT_BAD_ARGUMENT},        // null wins over the long key
+        {Key33.c_str(), "pw", out, ZELTCRYPT_OUT_SIZE, ZELTCRYPT_KEY_TOO_LONG},
+        {Key33.c_str(), pw25.c_str(), out, 1, ZELTCRYPT_KEY_TOO_LONG},     // long key wins over long password
+        {Key32.c_str(), pw25.c_str(), out, 1, ZELTCRYPT_INPUT_TOO_LONG},     // 32 characters are accepted
+        {"key", pw25.c_str(), out, 1, ZELTCRYPT_INPUT_TOO_LONG},             // long password wins over small out
+        {"key", "pw", out, 11, ZELTCRYPT_OUT_TOO_SMALL},
+        {"key", "pw", out, 12, ZELTCRYPT_OK},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EncryptPassword(c.key, c.password, c.out, c.outSize), c.code)
@@ -53,16 +62,17 @@ TEST(EncryptPassword, ChecksArgumentsInTheOrderOfTheirCodes)
 
 TEST(EncryptPassword, WritesExactlyOutSizeBytesAsStrncpyWould)
 {
+    constexpr int Ok = ZELTCRYPT_OK, Small = ZELTCRYPT_OUT_TOO_SMALL;
     struct Case { size_t length; int outSize; int code; } cases[] = {
-        {1, 11, 4}, {1, 12, 0}, {1, 13, 0}, {8, 11, 4}, {8, 12, 0},
-        {9, 23, 4}, {9, 24, 0}, {16, 24, 0}, {17, 31, 4}, {17, 32, 0},
-        {24, 31, 4}, {24, 32, 0}, {24, 40, 0}, {0, 1, 0}, {0, 7, 0},
+        {1, 11, Small}, {1, 12, Ok}, {1, 13, Ok}, {8, 11, Small}, {8, 12, Ok},
+        {9, 23, Small}, {9, 24, Ok}, {16, 24, Ok}, {17, 31, Small}, {17, 32, Ok},
+        {24, 31, Small}, {24, 32, Ok}, {24, 40, Ok}, {0, 1, Ok}, {0, 7, Ok},
     };
     for (const auto& c : cases) {
         const std::string password(c.length, 'w');
         const CallResult r = Encrypt("output key", password.c_str(), c.outSize);
         ASSERT_EQ(r.code, c.code) << c.length << " " << c.outSize;
-        if (c.code != 0) {
+        if (c.code != ZELTCRYPT_OK) {
             EXPECT_EQ(r.out, std::string(c.outSize, Fill));
             continue;
         }
@@ -85,9 +95,9 @@ TEST(EncryptPassword, TextLengthAndPaddingFollowThePasswordLength)
 
 TEST(EncryptPassword, LeavesOutUntouchedOnEveryFailureCode)
 {
-    const std::string pw25(25, 'p');
-    EXPECT_EQ(Encrypt(Key33.c_str(), "pw", 33).out, std::string(33, Fill));
-    EXPECT_EQ(Encrypt("key", pw25.c_str(), 33).out, std::string(33, Fill));
+    const std::string pw25(ZELTCRYPT_PASSWORD_MAX + 1, 'p');
+    EXPECT_EQ(Encrypt(Key33.c_str(), "pw", 33).out, std::string(ZELTCRYPT_OUT_SIZE, Fill));
+    EXPECT_EQ(Encrypt("key", pw25.c_str(), ZELTCRYPT_OUT_SIZE).out, std::string(ZELTCRYPT_OUT_SIZE, Fill));
     EXPECT_EQ(Encrypt("key", "pw", 11).out, std::string(11, Fill));
 }
 

@@ -1,5 +1,7 @@
 #include "Oracles.h"
 
+#include "Reference.h"
+
 #include <gcrypt.h>
 
 #include <stdexcept>
@@ -42,8 +44,7 @@ std::string ExpectedText(const std::string& key, const std::string& password)
     Bytes keyBytes = BytesOf(key.substr(0, 16));
     keyBytes.resize(16, 0);
     const Bytes iv(keyBytes.begin(), keyBytes.begin() + 8);
-    Bytes padded = BytesOf(password);
-    padded.resize((padded.size() + 7) / 8 * 8, ' ');
+    const Bytes padded = BytesOf(reference::PaddedWithSpaces(password));
     return ReferenceBase64(GcryptIdeaCbc(keyBytes, iv, true, padded));
 }
 

@@ -6,6 +6,8 @@
 
 using namespace testing_support;
 using zeltcrypt::IdeaCbcCrypt;
+using zeltcrypt::ModeDecrypt;
+using zeltcrypt::ModeEncrypt;
 
 namespace {
 
@@ -39,8 +41,8 @@ TEST(IdeaCbcCrypt, MatchesSingleBlockKnownAnswersInBothModes)
         const Bytes key = FromHex(row[0]), plain = FromHex(row[1]), cipher = FromHex(row[2]);
         const Bytes keyBuffer = KeyBufferOf(key);
         const Bytes rebased = RebaseFirstBlock(plain, key, Bytes(8, 0));
-        EXPECT_EQ(ToHex(Crypt(keyBuffer, 1, rebased)), ToHex(cipher)) << row[0];
-        EXPECT_EQ(ToHex(Crypt(keyBuffer, 0, cipher)), ToHex(rebased)) << row[0];
+        EXPECT_EQ(ToHex(Crypt(keyBuffer, ModeEncrypt, rebased)), ToHex(cipher)) << row[0];
+        EXPECT_EQ(ToHex(Crypt(keyBuffer, ModeDecrypt, cipher)), ToHex(rebased)) << row[0];
     }
 }
 
@@ -52,8 +54,8 @@ TEST(IdeaCbcCrypt, MatchesCbcKnownAnswersInBothModes)
         const Bytes key = FromHex(row[0]), iv = FromHex(row[1]);
         const Bytes plain = RebaseFirstBlock(FromHex(row[2]), key, iv), cipher = FromHex(row[3]);
         const Bytes keyBuffer = KeyBufferOf(key);
-        EXPECT_EQ(ToHex(Crypt(keyBuffer, 1, plain)), ToHex(cipher)) << row[0];
-        EXPECT_EQ(ToHex(Crypt(keyBuffer, 0, cipher)), ToHex(plain)) << row[0];
+        EXPECT_EQ(ToHex(Crypt(keyBuffer, ModeEncrypt, plain)), ToHex(cipher)) << row[0];
+        EXPECT_EQ(ToHex(Crypt(keyBuffer, ModeDecrypt, cipher)), ToHex(plain)) << row[0];
     }
 }
 
@@ -62,7 +64,7 @@ TEST(IdeaCbcCrypt, RefusesBadKeyLengthOrModeWithoutWriting)
     const Bytes keyBuffer = KeyBufferOf(BytesOf("refusal key"));
     const Bytes input(16, 'x');
     struct Case { int keyLength; unsigned char mode; } cases[] = {
-        {15, 1}, {17, 1}, {0, 0}, {16, 2}, {16, 255}};
+        {15, ModeEncrypt}, {17, ModeEncrypt}, {0, ModeDecrypt}, {16, 2}, {16, 255}};
     for (const auto& c : cases) {
         Bytes output(24, 0xAB);
         EXPECT_EQ(IdeaCbcCrypt(keyBuffer.data(), c.keyLength, c.mode, input.data(), 16,
@@ -76,11 +78,11 @@ TEST(IdeaCbcCrypt, ChangedBlockPropagatesAsCbcDoes)
 {
     const Bytes keyBuffer = KeyBufferOf(BytesOf("propagation key!"));
     const Bytes base(24, 'p');
-    const Bytes encrypted = Crypt(keyBuffer, 1, base), decrypted = Crypt(keyBuffer, 0, base);
+    const Bytes encrypted = Crypt(keyBuffer, ModeEncrypt, base), decrypted = Crypt(keyBuffer, ModeDecrypt, base);
     for (int changed = 0; changed < 3; ++changed) {
         Bytes altered = base;
         altered[changed * 8 + 3] ^= 1;
-        const Bytes e = Crypt(keyBuffer, 1, altered), d = Crypt(keyBuffer, 0, altered);
+        const Bytes e = Crypt(keyBuffer, ModeEncrypt, altered), d = Crypt(keyBuffer, ModeDecrypt, altered);
         for (int block = 0; block < 3; ++block) {
             const auto same = [block](const Bytes& x, const Bytes& y) {
                 return std::equal(x.begin() + block * 8, x.begin() + block * 8 + 8, y.begin() + block * 8);
@@ -97,17 +99,17 @@ TEST(IdeaCbcCrypt, KeyBufferIsReadOnlyAndCallsAreRepeatable)
     const Bytes keyBuffer = KeyBufferOf(BytesOf("0123456789abcdefTAIL-NOT-USED"));
     const Bytes copy = keyBuffer;
     const Bytes input(16, 'q');
-    EXPECT_EQ(Crypt(keyBuffer, 1, input), Crypt(keyBuffer, 1, input));
-    Crypt(keyBuffer, 0, input);
+    EXPECT_EQ(Crypt(keyBuffer, ModeEncrypt, input), Crypt(keyBuffer, ModeEncrypt, input));
+    Crypt(keyBuffer, ModeDecrypt, input);
     EXPECT_EQ(keyBuffer, copy);
     // Only bytes 0-15 are key material.
-    EXPECT_EQ(Crypt(keyBuffer, 1, input), Crypt(KeyBufferOf(BytesOf("0123456789abcdef")), 1, input));
+    EXPECT_EQ(Crypt(keyBuffer, ModeEncrypt, input), Crypt(KeyBufferOf(BytesOf("0123456789abcdef")), ModeEncrypt, input));
 }
 
 TEST(IdeaCbcCrypt, EmptyInputReadsAndWritesNothing)
 {
     const Bytes keyBuffer = KeyBufferOf({});
-    for (unsigned char mode : {0, 1}) {
+    for (unsigned char mode : {ModeDecrypt, ModeEncrypt}) {
         Bytes output(8, 0xAB);
         EXPECT_EQ(IdeaCbcCrypt(keyBuffer.data(), 16, mode, nullptr, 0, output.data()), 0);
         EXPECT_EQ(output, Bytes(8, 0xAB));
@@ -118,7 +120,7 @@ TEST(IdeaCbcCrypt, PartialBlocks)
 {
     const Bytes keyBuffer = KeyBufferOf(BytesOf("partial"));
     const Bytes whole = BytesOf("ABCDEFGHIJKLMNOPQRSTUVWX");
-    const Bytes wholePlain = Crypt(keyBuffer, 0, whole);
+    const Bytes wholePlain = Crypt(keyBuffer, ModeDecrypt, whole);
     for (size_t length = 1; length < 24; ++length) {
         if (length % 8 == 0)
             continue;
@@ -126,20 +128,20 @@ TEST(IdeaCbcCrypt, PartialBlocks)
         // Decrypt: the leading whole blocks are as in the whole-block case;
         // the partial block is the zero-completed block chained to the
         // preceding input block, cut to its length.
-        const Bytes plain = Crypt(keyBuffer, 0, input);
+        const Bytes plain = Crypt(keyBuffer, ModeDecrypt, input);
         const size_t full = length / 8 * 8;
         EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + static_cast<long>(full), wholePlain.begin()));
         Bytes completed = input;
         completed.resize(full + 8, 0);
-        const Bytes completedPlain = Crypt(keyBuffer, 0, completed);
+        const Bytes completedPlain = Crypt(keyBuffer, ModeDecrypt, completed);
         EXPECT_TRUE(std::equal(plain.begin() + static_cast<long>(full), plain.end(),
                                completedPlain.begin() + static_cast<long>(full)));
         // Encrypt: completed with zeros and enciphered as a whole block.
         Bytes output(32, 0xEE);
-        ASSERT_EQ(IdeaCbcCrypt(keyBuffer.data(), 16, 1, input.data(), static_cast<int>(length),
+        ASSERT_EQ(IdeaCbcCrypt(keyBuffer.data(), 16, ModeEncrypt, input.data(), static_cast<int>(length),
                                output.data()),
                   0);
         output.resize(full + 8);
-        EXPECT_EQ(output, Crypt(keyBuffer, 1, completed));
+        EXPECT_EQ(output, Crypt(keyBuffer, ModeEncrypt, completed));
     }
 }

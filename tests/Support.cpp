@@ -1,5 +1,7 @@
 #include "Support.h"
 
+#include "Reference.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -87,8 +89,7 @@ int CaseCount(int fallback)
 
 std::string ReferenceBase64(const Bytes& bytes)
 {
-    static const char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* alphabet = reference::Alphabet;
     std::string text;
     uint32_t bits = 0;
     int count = 0;
@@ -109,8 +110,7 @@ std::string ReferenceBase64(const Bytes& bytes)
 
 Bytes ReferenceLenientDecode(const std::string& text)
 {
-    static const std::string alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string alphabet = reference::Alphabet;
     unsigned s[4];
     Bytes bytes;
     for (size_t group = 0; group < text.size(); group += 4) {

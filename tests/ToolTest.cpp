@@ -99,8 +99,8 @@ protected:
 
 std::string LibraryText(const std::string& key, const std::string& password)
 {
-    char text[33];
-    EXPECT_EQ(EncryptPassword(key.c_str(), password.c_str(), text, sizeof text), 0);
+    char text[ZELTCRYPT_OUT_SIZE];
+    EXPECT_EQ(EncryptPassword(key.c_str(), password.c_str(), text, sizeof text), ZELTCRYPT_OK);
     return text;
 }
 
@@ -145,7 +145,7 @@ TEST_F(Tool, BatchWithABadLineWritesNothingAndNamesTheLine)
          "-:2: password is longer than 24 characters\n"},
         {{"encrypt", "--key-file", key, File("a", "fine\n"), File("b", "fine\n\n" + std::string(30, 'y'))}, "",
          m_dir + "/b:3: password is longer than 24 characters\n"},
-        {{"decrypt", "--key-file", key}, LibraryText("k", "ok") + "\n" + std::string(33, 'A') + "\n",
+        {{"decrypt", "--key-file", key}, LibraryText("k", "ok") + "\n" + std::string(ZELTCRYPT_TEXT_MAX + 1, 'A') + "\n",
          "-:2: text is longer than 32 characters\n"},
         {{"encrypt", "--key-file", key}, std::string("nul\0byte\n", 9), "-:1: the line contains a zero byte\n"},
     };
@@ -155,7 +155,7 @@ TEST_F(Tool, BatchWithABadLineWritesNothingAndNamesTheLine)
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
     }
-    const Outcome longKey = Run({"encrypt", "--key-file", File("long", std::string(33, 'k'))}, "pw\n");
+    const Outcome longKey = Run({"encrypt", "--key-file", File("long", std::string(ZELTCRYPT_KEY_TEXT_MAX + 1, 'k'))}, "pw\n");
     EXPECT_EQ(longKey.status, 1);
     EXPECT_EQ(longKey.out, "");
     EXPECT_EQ(longKey.err, "zeltcrypt: key text is longer than 32 characters\n");

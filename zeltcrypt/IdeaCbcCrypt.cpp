@@ -31,22 +31,27 @@ using CbcState = Wiped<CbcData>;
 
 // Copies up to size bytes of input, completing the rest with zeros, so that
 // no input byte beyond the given length is read.
-int LoadBytes(unsigned char* into, int size, const unsigned char* input, int remaining)
+// Whole blocks, the common case, are copied with a size the compiler knows.
+template <int size>
+int LoadBytes(unsigned char* into, const unsigned char* input, int remaining)
 {
-    const int taken = remaining < size ? remaining : size;
-    std::memset(into, 0, static_cast<size_t>(size));
-    std::memcpy(into, input, static_cast<size_t>(taken));
-    return taken;
+    if (remaining >= size) {
+        std::memcpy(into, input, size);
+        return size;
+    }
+    std::memset(into, 0, size);
+    std::memcpy(into, input, static_cast<size_t>(remaining));
+    return remaining;
 }
 
 int LoadBlock(Block block, const unsigned char* input, int remaining)
 {
-    return LoadBytes(block, IdeaBlockSize, input, remaining);
+    return LoadBytes<IdeaBlockSize>(block, input, remaining);
 }
 
 int LoadChunk(unsigned char* chunk, const unsigned char* input, int remaining)
 {
-    return LoadBytes(chunk, ChunkSize, input, remaining);
+    return LoadBytes<ChunkSize>(chunk, input, remaining);
 }
 
 void XorBlock(Block into, const unsigned char* other)

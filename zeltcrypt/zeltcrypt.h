@@ -25,7 +25,8 @@
  * the buffer. A result as long as outSize has no terminating zero; a buffer
  * of 33 bytes always receives the whole result and a terminating zero.
  * On failure out is left untouched (see DecryptPassword for the one
- * exception).
+ * exception). Neither function allocates memory, so both work in a host
+ * that has run out of it, before its initialisation and during its exit.
  */
 #ifndef ZELTCRYPT_ZELTCRYPT_H
 #define ZELTCRYPT_ZELTCRYPT_H
@@ -68,7 +69,7 @@ enum {
     ZELTCRYPT_KEY_TOO_LONG = 2,   /* key text longer than 32 characters */
     ZELTCRYPT_INPUT_TOO_LONG = 3, /* password > 24 or text > 32 characters */
     ZELTCRYPT_OUT_TOO_SMALL = 4,  /* outSize below the least accepted size */
-    ZELTCRYPT_FAILED = 5          /* the cipher step failed, or memory ran out */
+    ZELTCRYPT_FAILED = 5          /* the cipher step failed (reserved: it cannot) */
 };
 
 /*
@@ -80,8 +81,8 @@ enum {
  * password is longer than 24; 4 (ZELTCRYPT_OUT_TOO_SMALL) if outSize is
  * smaller than the text that password yields (12, 24 or 32; an empty
  * password needs only outSize >= 1 and gives an all-zero out); 5
- * (ZELTCRYPT_FAILED) if memory ran out. Trailing spaces of the password do
- * not survive decryption.
+ * (ZELTCRYPT_FAILED) if the cipher step failed, which it cannot. Trailing
+ * spaces of the password do not survive decryption.
  */
 ZELTCRYPT_API int EncryptPassword(const char *key, const char *password,
                                   char *out, int outSize);
@@ -94,7 +95,7 @@ ZELTCRYPT_API int EncryptPassword(const char *key, const char *password,
  * than 32 characters; 3 (ZELTCRYPT_INPUT_TOO_LONG) if text is longer than
  * 32; 4 (ZELTCRYPT_OUT_TOO_SMALL) if outSize is below three quarters of the
  * text's length, rounded down (9, 18 and 24 for texts of 12, 24 and 32); 5
- * (ZELTCRYPT_FAILED) if memory ran out. An empty text
+ * (ZELTCRYPT_FAILED) if the cipher step failed, which it cannot. An empty text
  * gives an empty password; its out[0] is cleared even when code 2 follows,
  * the one case in which a failure writes. Malformed texts are not refused but
  * decoded by fixed lenient rules; a result longer than outSize, which only
