@@ -119,6 +119,8 @@ int Main(int argc, char** argv)
     app.footer(Examples);
     app.set_version_flag("--version", "zeltcrypt " ZELTCRYPT_VERSION_STRING);
     app.require_subcommand(1);
+    // File names such as /tmp/x are file names, not Windows-style options.
+    app.allow_windows_style_options(false);
     Options options;
     CLI::App* encrypt = app.add_subcommand("encrypt", "encrypt one password per line into texts");
     CLI::App* decrypt = app.add_subcommand("decrypt", "decrypt one text per line into passwords");
