@@ -6,12 +6,12 @@ set -euo pipefail
 run=$1 prefix=$2 tool=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf 'windows key\n' >"$work/app.key"
+printf 'windows key text 16+\n' >"$work/app.key"
 printf 'hunter2\nsecond password\n' >"$work/passwords.txt"
 # Windows writes its line ends as CRLF; the texts themselves never hold a CR.
 "$run" "$prefix" "$tool" encrypt --key-file "$work/app.key" "$work/passwords.txt" | tr -d '\r' >"$work/texts.txt"
 [ "$(wc -l <"$work/texts.txt")" -eq 2 ] || { cat "$work/texts.txt"; exit 1; }
-back=$(ZELTCRYPT_KEY="windows key" "$run" "$prefix" "$tool" decrypt "$work/texts.txt" | tr -d '\r')
+back=$(ZELTCRYPT_KEY="windows key text 16+" "$run" "$prefix" "$tool" decrypt "$work/texts.txt" | tr -d '\r')
 [ "$back" = $'hunter2\nsecond password' ] || { echo "decrypt gave '$back'"; exit 1; }
 printf '%025d\n' 0 >"$work/long.txt"
 if "$run" "$prefix" "$tool" encrypt --key-file "$work/app.key" "$work/long.txt" >/dev/null 2>&1; then

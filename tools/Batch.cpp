@@ -4,30 +4,10 @@
 #include "zeltcrypt/Wipe.h"
 #include "zeltcrypt/zeltcrypt.h"
 
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <cstdio>
 
 namespace zeltcrypt_tool {
 namespace {
-
-constexpr int ResultSize = 33;  // always holds a whole result and its zero byte
-
-void SplitLines(const std::string& source, const std::string& content,
-                std::vector<InputLine>& lines)
-{
-    size_t number = 0, start = 0;
-    while (start < content.size()) {
-        size_t end = content.find('\n', start);
-        if (end == std::string::npos)
-            end = content.size();
-        std::string text = content.substr(start, end - start);
-        if (!text.empty() && text.back() == '\r')
-            text.pop_back();
-        lines.push_back({source, ++number, std::move(text)});
-        start = end + 1;
-    }
-}
 
 struct Step {
     int code;
@@ -36,73 +16,103 @@ struct Step {
 
 Step Encrypt(const std::string& key, const std::string& password)
 {
-    char out[ResultSize];
-    const int code = EncryptPassword(key.c_str(), password.c_str(), out, ResultSize);
+    char out[ZELTCRYPT_OUT_SIZE];
+    const int code = EncryptPassword(key.c_str(), password.c_str(), out, sizeof out);
     return {code, code == ZELTCRYPT_OK ? out : ""};
 }
 
 Step Decrypt(const std::string& key, const std::string& text)
 {
-    char out[ResultSize];
-    const int code = DecryptPassword(key.c_str(), text.c_str(), out, ResultSize);
+    char out[ZELTCRYPT_OUT_SIZE];
+    const int code = DecryptPassword(key.c_str(), text.c_str(), out, sizeof out);
     Step step{code, code == ZELTCRYPT_OK ? out : ""};
-    zeltcrypt::Wipe(out, ResultSize);
+    zeltcrypt::Wipe(out, sizeof out);
     return step;
 }
 
-class LineReport {
+// A result that holds control characters, or that does not encrypt back to
+// its text (a zero byte cut it short), is what a wrong key text or a text no
+// encryptor wrote gives.
+const char* DoubtAbout(const std::string& key, const std::string& text, const std::string& password)
+{
+    for (unsigned char c : password)
+        if (c < 0x20 || c == 0x7f)
+            return "the result holds control characters";
+    if (IsCanonicalText(text)) {
+        // The deciphered bytes were the password and spaces up to the
+        // text's padded length, unless a zero byte ended them early.
+        std::string padded = password;
+        padded.resize(text.size() / 4 * 3 / 8 * 8, ' ');
+        Step again = Encrypt(key, padded);
+        Wipe(padded);
+        if (again.result != text)
+            return "the result does not encrypt back to the text (a zero byte cut it)";
+    }
+    return nullptr;
+}
+
+class Report {
 public:
-    LineReport(std::ostream& out, const InputLine& line) : m_out(out), m_line(line) {}
-    void Warn(const std::string& message) { Say("warning: " + message); }
-    bool Fail(const std::string& message)
+    Report(const std::string& source, size_t number) : m_source(source), m_number(number) {}
+    void Warn(const std::string& message) const { Say("warning: " + message); }
+    bool Fail(const std::string& message) const
     {
         Say(message);
         return false;
     }
 
 private:
-    void Say(const std::string& message)
+    void Say(const std::string& message) const
     {
-        m_out << m_line.source << ':' << m_line.number << ": " << message << '\n';
+        std::fprintf(stderr, "%s:%zu: %s\n", m_source.c_str(), m_number, message.c_str());
     }
-    std::ostream& m_out;
-    const InputLine& m_line;
+    const std::string& m_source;
+    size_t m_number;
 };
 
-bool EncryptLine(const InputLine& line, const std::string& key, std::string& text,
-                 LineReport& report)
+bool EncryptLine(const std::string& key, const std::string& password, std::string& text,
+                 const Report& report)
 {
-    if (!line.text.empty() && line.text.back() == ' ')
+    if (password.find('\r') != std::string::npos)
+        return report.Fail("the password holds a carriage return, which decrypt would refuse");
+    if (!password.empty() && password.back() == ' ')
         report.Warn("the password ends in spaces; they will not come back on decryption");
-    const Step step = Encrypt(key, line.text);
+    const Step step = Encrypt(key, password);
     if (step.code != ZELTCRYPT_OK)
         return report.Fail(MessageFor(step.code, true));
     text = step.result;
     return true;
 }
 
-bool DecryptLine(const InputLine& line, const std::string& key, std::string& password,
-                 LineReport& report)
+bool DecryptLine(const std::string& key, const std::string& text, std::string& password,
+                 const Report& report, bool strict)
 {
-    if (line.text.size() <= 32 && !IsCanonicalText(line.text))
+    if (text.size() <= ZELTCRYPT_TEXT_MAX && !IsCanonicalText(text))
         report.Warn("no encryptor wrote this text; it decrypts to bytes that are probably "
                     "not a password");
-    Step step = Decrypt(key, line.text);
+    Step step = Decrypt(key, text);
     if (step.code != ZELTCRYPT_OK)
         return report.Fail(MessageFor(step.code, false));
     if (step.result.find_first_of("\r\n") != std::string::npos) {
         Wipe(step.result);
-        return report.Fail("the decrypted password contains a line break; is the key text right?");
+        return report.Fail("the decrypted password holds a line break; is the key text right?");
+    }
+    if (const char* doubt = DoubtAbout(key, text, step.result)) {
+        if (strict) {
+            Wipe(step.result);
+            return report.Fail(std::string(doubt) + "; is the old key text right?");
+        }
+        report.Warn(std::string(doubt) + "; is the key text right?");
     }
     password = std::move(step.result);
     return true;
 }
 
-bool RekeyLine(const InputLine& line, const std::string& key, const std::string& newKey,
-               std::string& text, LineReport& report)
+bool RekeyLine(const std::string& key, const std::string& newKey, const std::string& text,
+               std::string& newText, const Report& report)
 {
     std::string password;
-    if (!DecryptLine(line, key, password, report))
+    if (!DecryptLine(key, text, password, report, true))
         return false;
     Step encrypted = Encrypt(newKey, password);
     Step check = encrypted.code == ZELTCRYPT_OK ? Decrypt(newKey, encrypted.result)
@@ -114,55 +124,69 @@ bool RekeyLine(const InputLine& line, const std::string& key, const std::string&
         return report.Fail(MessageFor(encrypted.code, true));
     if (!same)
         return report.Fail("the new text does not decrypt to the same password");
-    text = encrypted.result;
+    newText = encrypted.result;
     return true;
+}
+
+// What check says of a text; no password is shown.
+std::string Verdict(const std::string& key, const std::string& text)
+{
+    if (text.size() > ZELTCRYPT_TEXT_MAX)
+        return "not a text: longer than 32 characters";
+    if (!IsCanonicalText(text))
+        return "not canonical: no encryptor wrote this text";
+    Step step = Decrypt(key, text);
+    const char* doubt = step.code == ZELTCRYPT_OK ? DoubtAbout(key, text, step.result) : "failed";
+    Wipe(step.result);
+    return doubt ? std::string("does not decrypt to a printable password: ") + doubt : "ok";
 }
 
 }  // namespace
 
-bool ReadLines(const std::vector<std::string>& files, std::vector<InputLine>& lines,
-               std::string& error)
+void Batch::Convert(const std::string& source, const std::string& content)
 {
-    if (files.empty()) {
-        SplitLines("-", std::string(std::istreambuf_iterator<char>(std::cin), {}), lines);
-        return true;
+    size_t number = 0, start = 0;
+    std::string line;
+    while (start < content.size()) {
+        size_t end = content.find('\n', start);
+        if (end == std::string::npos)
+            end = content.size();
+        size_t stop = end;
+        if (stop > start && content[stop - 1] == '\r')
+            --stop;
+        line.assign(content, start, stop - start);
+        ConvertLine(source, ++number, line);
+        start = end + 1;
     }
-    for (const auto& name : files) {
-        std::ifstream file(name, std::ios::binary);
-        std::string content;
-        if (file)
-            content.assign(std::istreambuf_iterator<char>(file), {});
-        if (!file || file.bad()) {
-            error = "cannot read " + name;
-            return false;
-        }
-        SplitLines(name, content, lines);
-    }
-    return true;
+    Wipe(line);
 }
 
-bool ConvertBatch(Command command, const std::vector<InputLine>& lines, const std::string& key,
-                  const std::string& newKey, std::vector<std::string>& output,
-                  std::ostream& diagnostics)
+void Batch::ConvertLine(const std::string& source, size_t number, const std::string& line)
 {
-    bool allConverted = true;
-    output.clear();
-    for (const auto& line : lines) {
-        LineReport report(diagnostics, line);
-        std::string result;
-        bool converted = false;
-        if (line.text.find('\0') != std::string::npos)
-            converted = report.Fail("the line contains a zero byte");
-        else if (command == Command::Encrypt)
-            converted = EncryptLine(line, key, result, report);
-        else if (command == Command::Decrypt)
-            converted = DecryptLine(line, key, result, report);
-        else
-            converted = RekeyLine(line, key, newKey, result, report);
-        allConverted = allConverted && converted;
-        output.push_back(std::move(result));
+    const Report report(source, number);
+    std::string result;
+    bool converted;
+    if (line.find('\0') != std::string::npos)
+        converted = report.Fail("the line holds a zero byte");
+    else if (m_command == Command::Encrypt)
+        converted = EncryptLine(m_key, line, result, report);
+    else if (m_command == Command::Decrypt)
+        converted = DecryptLine(m_key, line, result, report, false);
+    else if (m_command == Command::Rekey)
+        converted = RekeyLine(m_key, m_newKey, line, result, report);
+    else {
+        result = source + ":" + std::to_string(number) + ": " + Verdict(m_key, line);
+        converted = result.compare(result.size() - 4, 4, ": ok") == 0;
     }
-    return allConverted;
+    if (!converted)
+        ++m_failures;
+    // After a failure nothing will be written; the rest is still checked so
+    // that every bad line is named, but no more output is kept.
+    if (m_failures == 0 || m_command == Command::Check) {
+        m_out += result;
+        m_out += '\n';
+    }
+    Wipe(result);
 }
 
 bool IsCanonicalText(const std::string& text)
@@ -195,7 +219,7 @@ std::string MessageFor(int code, bool encrypting)
         return encrypting ? "password is longer than 24 characters"
                           : "text is longer than 32 characters";
     case ZELTCRYPT_OUT_TOO_SMALL: return "output buffer is too small";
-    case ZELTCRYPT_FAILED: return "the cipher step failed or memory ran out";
+    case ZELTCRYPT_FAILED: return "the cipher step failed";
     default: return "unexpected result code " + std::to_string(code);
     }
 }

@@ -1,32 +1,41 @@
-// A batch of lines converted completely in memory, so that nothing is
-// written unless every line succeeds.
+// The conversion of one input after another, line by line, into one output
+// that is written only when every line converted.
 #pragma once
 
-#include <ostream>
 #include <string>
-#include <vector>
 
 namespace zeltcrypt_tool {
 
-struct InputLine {
-    std::string source;  // file name, or "-" for standard input
-    size_t number;       // from 1
-    std::string text;    // without its "\n" or "\r\n"
+enum class Command { Encrypt, Decrypt, Rekey, Check };
+
+class Batch {
+public:
+    // key (and newKey for Rekey) must outlive the batch; out receives one
+    // line per input line (for Check, a report per line).
+    Batch(Command command, const std::string& key, const std::string& newKey, std::string& out)
+        : m_command(command), m_key(key), m_newKey(newKey), m_out(out)
+    {
+    }
+
+    // Converts every line of content, from source ("-" for standard input).
+    // Warnings and failures go to standard error as "NAME:LINE: message".
+    void Convert(const std::string& source, const std::string& content);
+
+    // One line typed on the terminal (encrypt from a terminal).
+    void ConvertOne(const std::string& password) { ConvertLine("-", 1, password); }
+
+    bool AllConverted() const { return m_failures == 0; }
+    size_t Failures() const { return m_failures; }
+
+private:
+    void ConvertLine(const std::string& source, size_t number, const std::string& line);
+
+    Command m_command;
+    const std::string& m_key;
+    const std::string& m_newKey;
+    std::string& m_out;
+    size_t m_failures = 0;
 };
-
-// The lines of the files in order, or of standard input when there are none.
-// False, with the reason in error, when a file cannot be read.
-bool ReadLines(const std::vector<std::string>& files, std::vector<InputLine>& lines,
-               std::string& error);
-
-enum class Command { Encrypt, Decrypt, Rekey };
-
-// Converts every line under key (and newKey for Rekey). Warnings and errors go
-// to diagnostics as "NAME:LINE: message". True, with one output line per
-// input line, when no line failed.
-bool ConvertBatch(Command command, const std::vector<InputLine>& lines, const std::string& key,
-                  const std::string& newKey, std::vector<std::string>& output,
-                  std::ostream& diagnostics);
 
 // Whether text is exactly what an encryptor writes for some password: 0, 12,
 // 24 or 32 characters of canonical Base64, i.e. decoding and re-encoding it

@@ -1,22 +1,86 @@
 #include "KeyText.h"
 
+#include "Files.h"
+#include "Messages.h"
 #include "Terminal.h"
 #include "zeltcrypt/Wipe.h"
+#include "zeltcrypt/zeltcrypt.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
 
 namespace zeltcrypt_tool {
 namespace {
 
-void StripLineEnd(std::string& line)
+constexpr size_t FullKeyLength = 16;  // the IDEA key; a shorter text is zero-filled
+
+// The first line without its line end: the same rule for files and variables.
+std::string FirstLine(std::string text)
 {
-    if (!line.empty() && line.back() == '\n')
-        line.pop_back();
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+    const size_t end = text.find('\n');
+    if (end != std::string::npos) {
+        zeltcrypt::Wipe(&text[end], text.size() - end);
+        text.resize(end);
+    }
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    return text;
+}
+
+std::optional<std::string> FromFile(const std::string& name, const std::vector<std::string>& inputs,
+                                     int& status)
+{
+    status = ExitUsage;
+    for (const auto& input : inputs)
+        if (SameFile(name, input)) {
+            Say("the key file " + name + " is also an input (" + input + "); give them apart");
+            return std::nullopt;
+        }
+    status = ExitRefused;
+    std::string content;
+    if (!ReadWholeFile(name, content)) {
+        Say(Failure(name, errno));
+        return std::nullopt;
+    }
+#if !defined(_WIN32)
+    struct stat info {};
+    if (stat(name.c_str(), &info) == 0 && (info.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        Warn("the key file " + name + " can be read by others (mode " + mode + "); chmod 600 it");
+    }
+#endif
+    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        Warn("the key file " + name + " starts with a UTF-8 byte order mark; its 3 bytes are part "
+             "of the key text");
+    std::string line = FirstLine(std::move(content));
+    if (line.find('\0') != std::string::npos) {
+        Wipe(line);
+        status = ExitRefused;
+        Say("the key file " + name + " holds a zero byte in its first line");
+        return std::nullopt;
+    }
+    return line;
+}
+
+bool Usable(std::string& key, int& status)
+{
+    status = ExitRefused;
+    if (key.empty()) {
+        Say("the key text is empty");
+        return false;
+    }
+    if (key.size() > ZELTCRYPT_KEY_TEXT_MAX) {
+        Say("the key text is longer than 32 characters");
+        return false;
+    }
+    if (key.size() < FullKeyLength)
+        Warn("the key text has " + std::to_string(key.size()) +
+             " characters; the key is filled with zero bytes to 16");
+    return true;
 }
 
 }  // namespace
@@ -27,41 +91,25 @@ void Wipe(std::string& secret)
     secret.clear();
 }
 
-std::optional<std::string> FindKeyText(const KeySource& source, std::string& error)
+std::optional<std::string> FindKeyText(const KeySource& source,
+                                       const std::vector<std::string>& inputs, int& status)
 {
-    if (!source.file.empty()) {
-        std::ifstream file(source.file, std::ios::binary);
-        std::string line;
-        if (!file || (!std::getline(file, line) && !file.eof())) {
-            error = "cannot read the key file " + source.file;
-            return std::nullopt;
-        }
-        StripLineEnd(line);
-        return line;
+    std::optional<std::string> key;
+    if (!source.file.empty())
+        key = FromFile(source.file, inputs, status);
+    else if (const char* value = std::getenv(source.environment))
+        key = FirstLine(value);
+    else {
+        key = AskTwiceIfNeeded(source.prompt, source.confirm ? "Repeat the key text: " : nullptr,
+                               "key texts", status);
+        if (!key && status == ExitUsage)
+            Say(std::string("no key text: give ") + source.option + " or set " + source.environment);
     }
-    if (const char* value = std::getenv(source.environment))
-        return std::string(value);
-    if (!InputIsTerminal()) {
-        error = std::string("no key text: give a key file or set ") + source.environment;
-        return std::nullopt;
+    if (key && !Usable(*key, status)) {
+        Wipe(*key);
+        key.reset();
     }
-    auto first = AskHidden(source.prompt);
-    if (!first) {
-        error = "no key text was entered";
-        return std::nullopt;
-    }
-    if (source.confirm) {
-        auto second = AskHidden("Repeat the key text: ");
-        const bool same = second && *second == *first;
-        if (second)
-            Wipe(*second);
-        if (!same) {
-            Wipe(*first);
-            error = "the key texts entered differ";
-            return std::nullopt;
-        }
-    }
-    return first;
+    return key;
 }
 
 }  // namespace zeltcrypt_tool

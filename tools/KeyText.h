@@ -1,24 +1,32 @@
-// Where the tool finds key texts. A key text never comes from the command
-// line, where process lists would show it.
+// Where the tool finds key texts, and what it demands of them. A key text
+// never comes from the command line, where process lists would show it.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zeltcrypt_tool {
 
 struct KeySource {
-    std::string file;         // --key-file / --new-key-file, or empty
+    const char* option;       // "--key-file" / "--new-key-file"
+    std::string file;         // given with that option, or empty
     const char* environment;  // ZELTCRYPT_KEY / ZELTCRYPT_NEW_KEY
-    const char* prompt;       // asked on a terminal when neither is given
+    const char* prompt;       // asked on the terminal when neither is given
     bool confirm;             // ask twice, for a key that will encipher
 };
 
-// The key file's first line without its line end, else the environment
-// variable, else a prompt without echo when standard input is a terminal.
-// Returns nothing when none of them applies or the answer is unusable; the
-// reason is in error.
-std::optional<std::string> FindKeyText(const KeySource& source, std::string& error);
+// The key text: the key file's first line, else the environment variable,
+// else asked without echo on the controlling terminal. Both a file's line
+// and a variable lose their line end ("\n", and one "\r" before it). A key
+// text that is empty, holds a zero byte or is too long for the library is
+// refused; one shorter than 16 characters, a key file that starts with a
+// byte order mark, or one that others may read draws a warning. inputs are
+// the files being read ("-" for standard input): a key file that is one of
+// them is refused. Nothing, with the message said and *status set, when no
+// usable key text is found.
+std::optional<std::string> FindKeyText(const KeySource& source,
+                                       const std::vector<std::string>& inputs, int& status);
 
 // Overwrites a secret string with the library's wipe and empties it.
 void Wipe(std::string& secret);

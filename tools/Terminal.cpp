@@ -1,70 +1,192 @@
 #include "Terminal.h"
 
 #include "KeyText.h"
+#include "Messages.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #endif
 
 namespace zeltcrypt_tool {
 namespace {
 
+constexpr const char* NoTerminal = "there is no terminal to ask on";
+
 #if defined(_WIN32)
-// Echo off on the console for as long as the object lives.
-class QuietTerminal {
-public:
-    QuietTerminal() : m_input(GetStdHandle(STD_INPUT_HANDLE))
-    {
-        m_ok = GetConsoleMode(m_input, &m_saved) != 0;
-        if (m_ok)
-            SetConsoleMode(m_input, m_saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-    }
-    ~QuietTerminal()
-    {
-        if (m_ok)
-            SetConsoleMode(m_input, m_saved);
-        std::fputc('\n', stderr);  // the line end the user typed was not echoed
-    }
-    bool Ok() const { return m_ok; }
 
-private:
-    HANDLE m_input;
-    DWORD m_saved = 0;
-    bool m_ok = false;
-};
+std::optional<std::string> AskOnce(const char* prompt, int& status)
+{
+    const HANDLE input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+    DWORD saved = 0;
+    if (input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &saved)) {
+        if (input != INVALID_HANDLE_VALUE)
+            CloseHandle(input);
+        status = ExitUsage;
+        Say(NoTerminal);
+        return std::nullopt;
+    }
+    SetConsoleMode(input, (saved | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+    std::fprintf(stderr, "%s", prompt);
+    std::fflush(stderr);
+    std::string line;
+    char c;
+    DWORD got = 0;
+    bool ended = false;
+    while (ReadFile(input, &c, 1, &got, nullptr) && got == 1) {
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+        line += c;
+    }
+    SetConsoleMode(input, saved);
+    CloseHandle(input);
+    std::fputc('\n', stderr);  // the Enter typed was not echoed
+    if (!ended) {
+        Wipe(line);
+        status = ExitRefused;
+        Say("no answer was entered");
+        return std::nullopt;
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
 #else
-class QuietTerminal {
+
+volatile sig_atomic_t caught = 0;
+
+void Catch(int signal)
+{
+    caught = signal;
+}
+
+const int Watched[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr int WatchedCount = sizeof Watched / sizeof Watched[0];
+
+// The terminal with echo off and the signals caught, for one prompt. The
+// handler only notes the signal: read() then returns, the terminal and the
+// handlers are put back, and the signal is sent again.
+class HiddenPrompt {
 public:
-    QuietTerminal()
+    explicit HiddenPrompt(int fd) : m_fd(fd)
     {
-        m_ok = tcgetattr(STDIN_FILENO, &m_saved) == 0;
-        if (!m_ok)
-            return;
-        termios quiet = m_saved;
-        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-        quiet.c_lflag |= ECHONL;
-        // Echo goes off before the prompt shows, so nothing typed after it
-        // is echoed; what was typed ahead of the prompt is discarded.
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        caught = 0;
+        struct sigaction action {};
+        action.sa_handler = Catch;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;  // no SA_RESTART: read() must return
+        for (int i = 0; i < WatchedCount; ++i)
+            sigaction(Watched[i], &action, &m_handlers[i]);
+        m_ok = tcgetattr(m_fd, &m_saved) == 0;
+        if (m_ok) {
+            termios quiet = m_saved;
+            quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOE | ECHOK));
+            quiet.c_lflag |= ECHONL | ICANON;
+            // Echo goes off before the prompt shows; what was typed ahead
+            // of it is discarded rather than taken as the answer.
+            tcsetattr(m_fd, TCSAFLUSH, &quiet);
+        }
     }
-    // Keeps what was typed after the answer.
-    ~QuietTerminal()
+    ~HiddenPrompt()
     {
         if (m_ok)
-            tcsetattr(STDIN_FILENO, TCSANOW, &m_saved);
+            tcsetattr(m_fd, TCSANOW, &m_saved);
+        for (int i = 0; i < WatchedCount; ++i)
+            sigaction(Watched[i], &m_handlers[i], nullptr);
     }
     bool Ok() const { return m_ok; }
 
 private:
+    int m_fd;
     termios m_saved{};
+    struct sigaction m_handlers[WatchedCount];
     bool m_ok = false;
 };
+
+enum class Read { Line, End, Signal };
+
+Read ReadLine(int fd, std::string& line)
+{
+    char c;
+    for (;;) {
+        const ssize_t got = read(fd, &c, 1);
+        if (caught)
+            return Read::Signal;
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return Read::End;
+        if (c == '\n')
+            return Read::Line;
+        line += c;
+    }
+}
+
+std::optional<std::string> AskOnce(const char* prompt, int& status)
+{
+    for (;;) {
+        const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            status = ExitUsage;
+            Say(NoTerminal);
+            return std::nullopt;
+        }
+        std::string line;
+        Read how;
+        int signal;
+        {
+            const HiddenPrompt hidden(fd);
+            if (!hidden.Ok()) {
+                close(fd);
+                status = ExitUsage;
+                Say(NoTerminal);
+                return std::nullopt;
+            }
+            if (write(fd, prompt, std::char_traits<char>::length(prompt)) < 0) {
+                // Nowhere to show the prompt; the answer is still read.
+            }
+            how = ReadLine(fd, line);
+            signal = caught;
+        }
+        close(fd);
+        if (how == Read::Line) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            return line;
+        }
+        Wipe(line);
+        if (how == Read::End) {
+            status = ExitRefused;
+            Say("no answer was entered");
+            return std::nullopt;
+        }
+        // The terminal is as it was and the tool's handlers are gone: the
+        // signal now does what it would have done. A stop returns here after
+        // fg, and the prompt starts again.
+        kill(getpid(), signal);
+        if (signal != SIGTSTP && signal != SIGTTIN && signal != SIGTTOU) {
+            status = ExitRefused;
+            return std::nullopt;
+        }
+    }
+}
+
 #endif
 
 }  // namespace
@@ -78,26 +200,42 @@ bool InputIsTerminal()
 #endif
 }
 
-std::optional<std::string> AskHidden(const char* prompt)
+std::optional<std::string> AskHidden(const char* prompt, int& status)
 {
-    std::string line;
-    int c = EOF;
-    {
-        const QuietTerminal quiet;
-        if (!quiet.Ok())
-            return std::nullopt;
-        std::fprintf(stderr, "%s", prompt);
-        std::fflush(stderr);
-        while ((c = std::getchar()) != EOF && c != '\n')
-            line += static_cast<char>(c);
-    }
-    if (c != '\n') {
-        Wipe(line);
+    return AskOnce(prompt, status);
+}
+
+std::optional<std::string> AskTwiceIfNeeded(const char* prompt, const char* repeatPrompt,
+                                             const char* what, int& status)
+{
+    auto first = AskOnce(prompt, status);
+    if (!first || !repeatPrompt)
+        return first;
+    auto second = AskOnce(repeatPrompt, status);
+    if (!second) {
+        Wipe(*first);
         return std::nullopt;
     }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
+    const bool same = *first == *second;
+    Wipe(*second);
+    if (!same) {
+        Wipe(*first);
+        status = ExitRefused;
+        Say(std::string("the ") + what + " entered differ");
+        return std::nullopt;
+    }
+    return first;
+}
+
+void ForbidCoreDumps()
+{
+#if !defined(_WIN32)
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+#if defined(__linux__)
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+#endif
 }
 
 }  // namespace zeltcrypt_tool

@@ -1,4 +1,10 @@
-// The terminal, where a key text is asked for without echo.
+// Secrets asked for on the terminal: the controlling terminal (/dev/tty, or
+// the console on Windows), never standard input, so that a prompt works with
+// the input redirected, as ssh and gpg do. What is typed is not echoed, and
+// the terminal is restored however the prompt ends: an answer, the end of
+// input, an error, or SIGINT, SIGTERM, SIGHUP and SIGQUIT, which then end the
+// tool as they would have. After SIGTSTP and fg the prompt is shown again,
+// hidden again.
 #pragma once
 
 #include <optional>
@@ -6,12 +12,19 @@
 
 namespace zeltcrypt_tool {
 
-// Whether standard input is a terminal (a console on Windows).
+// Whether standard input is a terminal.
 bool InputIsTerminal();
 
-// Shows prompt on standard error and reads one line from the terminal on
-// standard input with echo off, restoring the terminal whatever happens.
-// Nothing when the input ends before a line does.
-std::optional<std::string> AskHidden(const char* prompt);
+// One answer to prompt; nothing, with the reason said and *status set, when
+// there is no terminal or the input ends first.
+std::optional<std::string> AskHidden(const char* prompt, int& status);
+
+// As AskHidden, then, with repeatPrompt, once more; the two answers must
+// agree ("the <what> entered differ" otherwise).
+std::optional<std::string> AskTwiceIfNeeded(const char* prompt, const char* repeatPrompt,
+                                             const char* what, int& status);
+
+// While the tool holds secrets it leaves no core dump behind.
+void ForbidCoreDumps();
 
 }  // namespace zeltcrypt_tool
