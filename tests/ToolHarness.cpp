@@ -122,6 +122,11 @@ Outcome ToolTest::Run(std::vector<std::string> args, const RunOptions& options)
         Redirect(err, 2, O_WRONLY | O_CREAT | O_TRUNC);
         if (options.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(125);
+        if (options.fileSizeLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                               static_cast<rlim_t>(options.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         Exec(ToolCommand(args), options.environment);
     }
     int status = 0;
@@ -202,6 +207,11 @@ bool Terminal::Echoes() const
     tcgetattr(slave, &settings);
     close(slave);
     return (settings.c_lflag & ECHO) != 0;
+}
+
+pid_t Terminal::Job() const
+{
+    return tcgetpgrp(m_master);
 }
 
 // To the job in the terminal's foreground, as the terminal sends Ctrl-C.

@@ -24,6 +24,7 @@ struct RunOptions {
     std::string stdinPath;                 // instead of input, when given
     std::string stdoutPath;                // instead of a capture, when given
     bool asNobody = false;                 // drop root, so that modes bite
+    long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes, when set
 };
 
 class ToolTest : public ::testing::Test {
@@ -57,7 +58,7 @@ public:
     bool Echoes() const;                    // the terminal's echo setting
     void Signal(int signal);
     int Wait();                             // exit status, or -signal
-    pid_t Pid() const { return m_child; }
+    pid_t Job() const;  // the tool's process, in the terminal's foreground
     const std::string& Screen() const { return m_screen; }
 
 private:

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
+#include <regex>
 
 using namespace tool_harness;
 
@@ -21,6 +23,12 @@ TEST_F(ToolTest, AsksForKeyAndPasswordTwiceWithoutEcho)
     tty.Type("typed key text 16\n");
     ASSERT_TRUE(tty.WaitFor("Password: "));
     EXPECT_FALSE(tty.Echoes());
+    if (std::string(ZELTCRYPT_EMULATOR).empty()) {
+        // Holding a key text, the tool would leave no core dump.
+        std::ifstream limits("/proc/" + std::to_string(tty.Job()) + "/limits");
+        const std::string text(std::istreambuf_iterator<char>(limits), {});
+        EXPECT_TRUE(std::regex_search(text, std::regex("Max core file size +0 +0 "))) << text;
+    }
     tty.Type("tty password\n");
     ASSERT_TRUE(tty.WaitFor("Repeat the password: "));
     tty.Type("tty password\n");

@@ -177,6 +177,13 @@ TEST_F(ToolTest, WriteErrorsAreFailures)
     const Outcome r = Run({"encrypt", "--key-file", KeyFile("key", Key)}, full);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zeltcrypt: standard output: No space left on device\n");
+    RunOptions limited;
+    limited.input = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";  // 130 bytes of texts
+    limited.fileSizeLimit = 100;                          // the message still fits
+    const Outcome big = Run({"encrypt", "--key-file", KeyFile("key", Key), "-o", m_dir + "/big"}, limited);
+    EXPECT_EQ(big.status, 1);
+    EXPECT_EQ(big.err, "zeltcrypt: " + m_dir + "/big: File too large\n");
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/big"));
     const Outcome intoFolder = Run({"encrypt", "--key-file", KeyFile("key", Key), "-o", m_dir + "/no/such"}, "pw\n");
     EXPECT_EQ(intoFolder.status, 1);
     EXPECT_EQ(intoFolder.err, "zeltcrypt: " + m_dir + "/no/such: No such file or directory\n");

@@ -230,6 +230,9 @@ std::optional<std::string> AskTwiceIfNeeded(const char* prompt, const char* repe
 void ForbidCoreDumps()
 {
 #if !defined(_WIN32)
+    // A write past the file size limit is then an error to report (EFBIG),
+    // not a silent death.
+    signal(SIGXFSZ, SIG_IGN);
     const rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
 #if defined(__linux__)

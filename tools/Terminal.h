@@ -24,7 +24,8 @@ std::optional<std::string> AskHidden(const char* prompt, int& status);
 std::optional<std::string> AskTwiceIfNeeded(const char* prompt, const char* repeatPrompt,
                                              const char* what, int& status);
 
-// While the tool holds secrets it leaves no core dump behind.
+// While the tool holds secrets it leaves no core dump behind; and a write
+// beyond the file size limit fails with EFBIG instead of killing it.
 void ForbidCoreDumps();
 
 }  // namespace zeltcrypt_tool
