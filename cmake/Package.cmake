@@ -1,0 +1,87 @@
+# Release packages with CPack: on Linux three Debian packages (libzeltcrypt1,
+# libzeltcrypt-dev, zeltcrypt) from the install components, on Windows one
+# zip. `bash scripts/check package` builds, lints, installs and checks them.
+set(ZELTCRYPT_MAINTAINER "The zeltcrypt authors <maintainers@users.noreply.c-seed-142a8d67.example>")
+set(CPACK_PACKAGE_NAME zeltcrypt)
+set(CPACK_PACKAGE_VENDOR "The zeltcrypt authors")
+set(CPACK_PACKAGE_CONTACT ${ZELTCRYPT_MAINTAINER})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_THREADS 0)
+
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .
+    COMPONENT runtime)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME zeltcrypt-${PROJECT_VERSION}-win64)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+else()
+  # Each package carries its licence (machine-readable, SPDX identifier MIT)
+  # and a changelog, as Debian policy asks; the date is that of the commit
+  # (SOURCE_DATE_EPOCH), so that two builds give the same bytes.
+  string(TIMESTAMP ZELTCRYPT_RELEASE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+  string(REGEX REPLACE "\n\n" "\n.\n" licence "${licence}")
+  string(REGEX REPLACE "\n([^\n])" "\n \\1" licence "${licence}")
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
+  file(APPEND ${PROJECT_BINARY_DIR}/debian/copyright " ${licence}")
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/debian/changelog > ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog VERBATIM)
+  add_custom_target(debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+
+  foreach(pair runtime:libzeltcrypt1 development:libzeltcrypt-dev tool:zeltcrypt)
+    string(REPLACE ":" ";" pair ${pair})
+    list(GET pair 0 component)
+    list(GET pair 1 package)
+    install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+    string(TOUPPER ${component} upper)
+    set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${package})
+  endforeach()
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL runtime development tool)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZELTCRYPT_MAINTAINER})
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://zeltcrypt.example/")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/zeltcrypt)
+  # A shlibs file and the ldconfig trigger for the library package.
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+  file(WRITE ${PROJECT_BINARY_DIR}/debian/triggers "activate-noawait ldconfig\n")
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/triggers)
+
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+  set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libzeltcrypt1 (= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "libzeltcrypt1 (= ${PROJECT_VERSION})")
+  # The first line is the synopsis; CPack indents the rest and marks the
+  # empty lines as Debian wants them.
+  set(about "zeltcrypt turns a key text and a password of at most 24 characters into
+a printable text (the password filled with spaces to whole blocks,
+enciphered with IDEA in CBC mode, as Base64), and back.")
+  set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "library keeping short passwords in a reversible, enciphered form
+${about}
+
+This package holds the shared library.")
+  set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "development files for libzeltcrypt
+${about}
+
+This package holds the header, the CMake package, the pkg-config file
+and the manual pages of EncryptPassword and DecryptPassword.")
+  set(CPACK_DEBIAN_TOOL_DESCRIPTION "command-line tool for stored password texts
+${about}
+
+This package holds the zeltcrypt program, which encrypts, decrypts,
+rekeys and checks such texts a line at a time.")
+endif()
+
+include(CPack)
