@@ -37,24 +37,25 @@ void RequireConvention(const char* out, int outSize, const std::string& result)
 int ExpectedEncryptCode(size_t keyLength, size_t length, int outSize)
 {
     if (outSize <= 0)
-        return 1;
-    if (keyLength > 32)
-        return 2;
-    if (length > 24)
-        return 3;
+        return ZELTCRYPT_BAD_ARGUMENT;
+    if (keyLength > ZELTCRYPT_KEY_TEXT_MAX)
+        return ZELTCRYPT_KEY_TOO_LONG;
+    if (length > ZELTCRYPT_PASSWORD_MAX)
+        return ZELTCRYPT_INPUT_TOO_LONG;
     const int textLengths[] = {0, 12, 24, 32};  // by the number of 8-byte blocks
-    return outSize < textLengths[(length + 7) / 8] ? 4 : 0;
+    return outSize < textLengths[reference::PaddedLength(length) / 8] ? ZELTCRYPT_OUT_TOO_SMALL
+                                                                      : ZELTCRYPT_OK;
 }
 
 int ExpectedDecryptCode(size_t keyLength, size_t length, int outSize)
 {
     if (outSize <= 0)
-        return 1;
-    if (keyLength > 32)
-        return 2;
-    if (length > 32)
-        return 3;
-    return static_cast<size_t>(outSize) < 3 * length / 4 ? 4 : 0;
+        return ZELTCRYPT_BAD_ARGUMENT;
+    if (keyLength > ZELTCRYPT_KEY_TEXT_MAX)
+        return ZELTCRYPT_KEY_TOO_LONG;
+    if (length > ZELTCRYPT_TEXT_MAX)
+        return ZELTCRYPT_INPUT_TOO_LONG;
+    return static_cast<size_t>(outSize) < 3 * length / 4 ? ZELTCRYPT_OUT_TOO_SMALL : ZELTCRYPT_OK;
 }
 
 }  // namespace
@@ -73,14 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memset(out.get(), Fill, block);
     int code = EncryptPassword(keyCopy.get(), textCopy.get(), out.get(), outSize);
     Require(code == ExpectedEncryptCode(key.size(), text.size(), outSize));
-    if (code != 0) {
+    if (code != ZELTCRYPT_OK) {
         for (size_t i = 0; i < block; ++i)
             Require(out[i] == Fill);
     } else {
         const std::string encrypted(out.get(), strnlen(out.get(), block));
         RequireConvention(out.get(), outSize, encrypted);
         char back[ZELTCRYPT_OUT_SIZE];
-        Require(DecryptPassword(keyCopy.get(), Exact(encrypted).get(), back, sizeof back) == 0);
+        Require(DecryptPassword(keyCopy.get(), Exact(encrypted).get(), back, sizeof back) == ZELTCRYPT_OK);
         Require(back == reference::Trimmed(text));
     }
 
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memset(out.get(), Fill, block);
     code = DecryptPassword(keyCopy.get(), textCopy.get(), out.get(), outSize);
     Require(code == ExpectedDecryptCode(key.size(), text.size(), outSize));
-    if (code != 0) {
+    if (code != ZELTCRYPT_OK) {
         const bool cleared = text.empty() && outSize > 0;
         Require(out[0] == (cleared ? '\0' : Fill));
         for (size_t i = 1; i < block; ++i)
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         // A small outSize may cut the password; a 33-byte buffer takes it whole.
         char whole[ZELTCRYPT_OUT_SIZE];
-        Require(DecryptPassword(keyCopy.get(), textCopy.get(), whole, sizeof whole) == 0);
+        Require(DecryptPassword(keyCopy.get(), textCopy.get(), whole, sizeof whole) == ZELTCRYPT_OK);
         const std::string password = whole;
         RequireConvention(out.get(), outSize, password);
         Require(password.size() <= 24 && (password.empty() || password.back() != ' '));
