@@ -11,6 +11,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -80,8 +81,8 @@ const int Watched[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTT
 constexpr int WatchedCount = sizeof Watched / sizeof Watched[0];
 
 // The terminal with echo off and the signals caught, for one prompt. The
-// handler only notes the signal: read() then returns, the terminal and the
-// handlers are put back, and the signal is sent again.
+// handler only notes the signal: the read loop then stops, the terminal and
+// the handlers are put back, and the signal is sent again.
 class HiddenPrompt {
 public:
     explicit HiddenPrompt(int fd) : m_fd(fd)
@@ -90,7 +91,7 @@ public:
         struct sigaction action {};
         action.sa_handler = Catch;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = 0;  // no SA_RESTART: read() must return
+        action.sa_flags = 0;
         for (int i = 0; i < WatchedCount; ++i)
             sigaction(Watched[i], &action, &m_handlers[i]);
         m_ok = tcgetattr(m_fd, &m_saved) == 0;
@@ -121,13 +122,24 @@ private:
 
 enum class Read { Line, End, Signal };
 
+// Waits in poll(), which a signal always interrupts (SA_RESTART or not) and
+// which wakes up now and then besides, so that a caught signal is seen
+// before the next byte is read.
 Read ReadLine(int fd, std::string& line)
 {
     char c;
     for (;;) {
-        const ssize_t got = read(fd, &c, 1);
         if (caught)
             return Read::Signal;
+        pollfd ready{fd, POLLIN, 0};
+        const int events = poll(&ready, 1, 100);
+        if (caught)
+            return Read::Signal;
+        if (events < 0 && errno != EINTR)
+            return Read::End;
+        if (events <= 0)
+            continue;
+        const ssize_t got = read(fd, &c, 1);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
