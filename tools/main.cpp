@@ -228,7 +228,7 @@ int Main(int argc, char** argv)
                                    Command::Decrypt);
     CLI::App* rekey = AddCommand(app, options, "rekey", "re-encrypt texts under a new key text",
                                  Command::Rekey);
-    CLI::App* check = AddCommand(app, options, "check",
+    AddCommand(app, options, "check",
                                  "report for every text whether it is canonical and decrypts to a "
                                  "printable password; prints no password",
                                  Command::Check);
@@ -271,7 +271,6 @@ int Main(int argc, char** argv)
                             : decrypt->parsed() ? Command::Decrypt
                             : rekey->parsed()   ? Command::Rekey
                                                 : Command::Check;
-    (void)check;
     ForbidCoreDumps();
     return Run(command, options).Go();
 }
