@@ -212,11 +212,6 @@ bool InputIsTerminal()
 #endif
 }
 
-std::optional<std::string> AskHidden(const char* prompt, int& status)
-{
-    return AskOnce(prompt, status);
-}
-
 std::optional<std::string> AskTwiceIfNeeded(const char* prompt, const char* repeatPrompt,
                                              const char* what, int& status)
 {

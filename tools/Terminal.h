@@ -15,12 +15,9 @@ namespace zeltcrypt_tool {
 // Whether standard input is a terminal.
 bool InputIsTerminal();
 
-// One answer to prompt; nothing, with the reason said and *status set, when
-// there is no terminal or the input ends first.
-std::optional<std::string> AskHidden(const char* prompt, int& status);
-
-// As AskHidden, then, with repeatPrompt, once more; the two answers must
-// agree ("the <what> entered differ" otherwise).
+// One answer to prompt and, with repeatPrompt, a second one that must agree
+// ("the <what> entered differ" otherwise). Nothing, with the reason said and
+// status set, when there is no terminal or the input ends first.
 std::optional<std::string> AskTwiceIfNeeded(const char* prompt, const char* repeatPrompt,
                                              const char* what, int& status);
 
