@@ -17,21 +17,14 @@ constexpr int MaxText = ZELTCRYPT_TEXT_MAX;
 static_assert(KeyBufferSize == ZELTCRYPT_OUT_SIZE && KeyBufferSize == MaxKeyText + 1,
               "the working buffers hold the longest key text or result and a zero byte");
 
-// A fixed working buffer, zeroed at the start and wiped (in a way the
-// compiler cannot drop) however the call leaves, exceptions included.
-template <int Size>
-struct SecretBuffer {
-    unsigned char bytes[Size] = {};
-    SecretBuffer() = default;
-    SecretBuffer(const SecretBuffer&) = delete;
-    SecretBuffer& operator=(const SecretBuffer&) = delete;
-    ~SecretBuffer() { Wipe(bytes, Size); }
+// The working buffers of a call: the key buffer, the padded password and
+// the plain buffer, 33 bytes each (room for 32 characters and a zero byte),
+// zeroed at the start and wiped however the call leaves.
+struct BufferBytes {
+    unsigned char bytes[KeyBufferSize] = {};
     char* Chars() { return reinterpret_cast<char*>(bytes); }
 };
-
-// The key buffer, the padded password and the plain buffer: 33 bytes, room
-// for 32 characters and a zero byte.
-using WorkBuffer = SecretBuffer<KeyBufferSize>;
+using WorkBuffer = Wiped<BufferBytes>;
 
 // Length of s, but reading at most limit + 1 bytes: anything longer than
 // limit is reported as limit + 1.

@@ -10,17 +10,8 @@ namespace {
 using Block = unsigned char[IdeaBlockSize];
 constexpr int ChunkSize = 3 * IdeaBlockSize;  // the longest password in one go
 
-// Holds what a call derives from the key or the plaintext, wiped on the way
-// out whatever the path.
-template <typename Secret>
-struct Wiped : Secret {
-    Wiped() = default;
-    Wiped(const Wiped&) = delete;
-    Wiped& operator=(const Wiped&) = delete;
-    ~Wiped() { Wipe(static_cast<Secret*>(this), sizeof(Secret)); }
-};
-
-// The encryption schedule, the chaining value and the bytes being worked on.
+// What a call derives from the key or the plaintext: the encryption
+// schedule, the chaining value and the bytes being worked on.
 struct CbcData {
     IdeaSchedule encryption;
     Block chain;
@@ -30,8 +21,8 @@ struct CbcData {
 using CbcState = Wiped<CbcData>;
 
 // Copies up to size bytes of input, completing the rest with zeros, so that
-// no input byte beyond the given length is read.
-// Whole blocks, the common case, are copied with a size the compiler knows.
+// no input byte beyond the given length is read. Whole blocks, the common
+// case, are copied with a size the compiler knows.
 template <int size>
 int LoadBytes(unsigned char* into, const unsigned char* input, int remaining)
 {

@@ -34,4 +34,14 @@ inline void Wipe(void* secret, size_t size)
 #endif
 }
 
+// A secret that is wiped when it goes, however the call leaves (exceptions
+// included). Not copied, so that no unwiped copy is left behind.
+template <typename Secret>
+struct Wiped : Secret {
+    Wiped() = default;
+    Wiped(const Wiped&) = delete;
+    Wiped& operator=(const Wiped&) = delete;
+    ~Wiped() { Wipe(static_cast<Secret*>(this), sizeof(Secret)); }
+};
+
 }  // namespace zeltcrypt
