@@ -49,8 +49,18 @@ TEST_F(ToolTest, AsksOnTheTerminalWhenInputIsRedirected)
     EXPECT_EQ(Slurp(out), "from a file\n");
 }
 
+// ThreadSanitizer holds signals back until points of its own choosing, so
+// under load a signal can miss the prompt it was aimed at; the signal tests
+// run in the other builds.
+#if ZELTCRYPT_THREAD_SANITIZED
+#define SKIP_UNDER_THREAD_SANITIZER() GTEST_SKIP() << "ThreadSanitizer defers signals"
+#else
+#define SKIP_UNDER_THREAD_SANITIZER() (void)0
+#endif
+
 TEST_F(ToolTest, TerminalIsRestoredWhenTheToolIsInterrupted)
 {
+    SKIP_UNDER_THREAD_SANITIZER();
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         Terminal tty({"encrypt"}, m_dir + "/out");
         ASSERT_TRUE(tty.WaitFor("Key text: "));
@@ -66,6 +76,7 @@ TEST_F(ToolTest, TerminalIsRestoredWhenTheToolIsInterrupted)
 // it asks again, hidden again.
 TEST_F(ToolTest, PromptIsHiddenAgainAfterStopAndContinue)
 {
+    SKIP_UNDER_THREAD_SANITIZER();
     const std::string out = m_dir + "/out";
     Terminal tty({"decrypt"}, out, File("texts", LibraryText("typed key text 16", "resumed") + "\n"));
     ASSERT_TRUE(tty.WaitFor("Key text: "));
