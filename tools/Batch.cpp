@@ -128,8 +128,9 @@ bool RekeyLine(const std::string& key, const std::string& newKey, const std::str
     return true;
 }
 
-// What check says of a text; no password is shown.
-std::string Verdict(const std::string& key, const std::string& text)
+// What is wrong with a text, for check; empty when nothing is. No password
+// is shown.
+std::string ProblemWith(const std::string& key, const std::string& text)
 {
     if (text.size() > ZELTCRYPT_TEXT_MAX)
         return "not a text: longer than 32 characters";
@@ -138,7 +139,7 @@ std::string Verdict(const std::string& key, const std::string& text)
     Step step = Decrypt(key, text);
     const char* doubt = step.code == ZELTCRYPT_OK ? DoubtAbout(key, text, step.result) : "failed";
     Wipe(step.result);
-    return doubt ? std::string("does not decrypt to a printable password: ") + doubt : "ok";
+    return doubt ? std::string("does not decrypt to a printable password: ") + doubt : "";
 }
 
 }  // namespace
@@ -175,8 +176,9 @@ void Batch::ConvertLine(const std::string& source, size_t number, const std::str
     else if (m_command == Command::Rekey)
         converted = RekeyLine(m_key, m_newKey, line, result, report);
     else {
-        result = source + ":" + std::to_string(number) + ": " + Verdict(m_key, line);
-        converted = result.compare(result.size() - 4, 4, ": ok") == 0;
+        const std::string problem = ProblemWith(m_key, line);
+        converted = problem.empty();
+        result = source + ":" + std::to_string(number) + ": " + (converted ? "ok" : problem);
     }
     if (!converted)
         ++m_failures;

@@ -18,7 +18,7 @@ int EncryptWithChecks(const char* key, const char* password, char* out, int outS
     if (length > MaxPassword)
         return ZELTCRYPT_INPUT_TOO_LONG;
     const int padded = (length + IdeaBlockSize - 1) / IdeaBlockSize * IdeaBlockSize;
-    const int textLength = (padded + 2) / 3 * 4;
+    const int textLength = static_cast<int>(Base64EncodedLength(static_cast<size_t>(padded)));
     if (outSize < textLength)
         return ZELTCRYPT_OUT_TOO_SMALL;
 

@@ -64,6 +64,47 @@ void InvertAll(const uint32_t* values, uint32_t* inverses)
     Wipe(prefix, sizeof prefix);
 }
 
+constexpr int Lanes = 3;  // the blocks of the longest password
+
+// lanes blocks, each round applied to all of them before the next. With
+// the count fixed the words live in registers; what reaches memory is the
+// caller's output.
+template <int lanes>
+void CryptLanes(const uint16_t* k, const unsigned char* in, unsigned char* out)
+{
+    uint32_t x1[lanes], x2[lanes], x3[lanes], x4[lanes];
+    for (int l = 0; l < lanes; ++l) {
+        const unsigned char* block = in + IdeaBlockSize * l;
+        x1[l] = LoadWord(block);
+        x2[l] = LoadWord(block + 2);
+        x3[l] = LoadWord(block + 4);
+        x4[l] = LoadWord(block + 6);
+    }
+    for (int r = 0; r < Rounds; ++r, k += 6)
+        for (int l = 0; l < lanes; ++l) {
+            x1[l] = MultiplyMod65537(x1[l], k[0]);
+            const uint32_t a2 = (x2[l] + k[1]) & 0xFFFFu;
+            const uint32_t a3 = (x3[l] + k[2]) & 0xFFFFu;
+            x4[l] = MultiplyMod65537(x4[l], k[3]);
+            // The multiply-add structure, then the swap of the middle words.
+            uint32_t t0 = MultiplyMod65537(x1[l] ^ a3, k[4]);
+            const uint32_t t1 = MultiplyMod65537((t0 + (a2 ^ x4[l])) & 0xFFFFu, k[5]);
+            t0 = (t0 + t1) & 0xFFFFu;
+            x1[l] ^= t1;
+            x4[l] ^= t0;
+            x2[l] = a3 ^ t1;
+            x3[l] = a2 ^ t0;
+        }
+    // The last half round undoes the last swap.
+    for (int l = 0; l < lanes; ++l) {
+        unsigned char* block = out + IdeaBlockSize * l;
+        StoreWord(block, MultiplyMod65537(x1[l], k[0]));
+        StoreWord(block + 2, x3[l] + k[1]);
+        StoreWord(block + 4, x2[l] + k[2]);
+        StoreWord(block + 6, MultiplyMod65537(x4[l], k[3]));
+    }
+}
+
 }  // namespace
 
 void ExpandIdeaKey(const unsigned char* key, IdeaSchedule& encryption)
@@ -110,51 +151,6 @@ void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption
     Wipe(factors, sizeof factors);
     Wipe(inverses, sizeof inverses);
 }
-
-namespace {
-
-constexpr int Lanes = 3;  // the blocks of the longest password
-
-// lanes blocks, each round applied to all of them before the next. With
-// the count fixed the words live in registers; what reaches memory is the
-// caller's output.
-template <int lanes>
-void CryptLanes(const uint16_t* k, const unsigned char* in, unsigned char* out)
-{
-    uint32_t x1[lanes], x2[lanes], x3[lanes], x4[lanes];
-    for (int l = 0; l < lanes; ++l) {
-        const unsigned char* block = in + IdeaBlockSize * l;
-        x1[l] = LoadWord(block);
-        x2[l] = LoadWord(block + 2);
-        x3[l] = LoadWord(block + 4);
-        x4[l] = LoadWord(block + 6);
-    }
-    for (int r = 0; r < Rounds; ++r, k += 6)
-        for (int l = 0; l < lanes; ++l) {
-            x1[l] = MultiplyMod65537(x1[l], k[0]);
-            const uint32_t a2 = (x2[l] + k[1]) & 0xFFFFu;
-            const uint32_t a3 = (x3[l] + k[2]) & 0xFFFFu;
-            x4[l] = MultiplyMod65537(x4[l], k[3]);
-            // The multiply-add structure, then the swap of the middle words.
-            uint32_t t0 = MultiplyMod65537(x1[l] ^ a3, k[4]);
-            const uint32_t t1 = MultiplyMod65537((t0 + (a2 ^ x4[l])) & 0xFFFFu, k[5]);
-            t0 = (t0 + t1) & 0xFFFFu;
-            x1[l] ^= t1;
-            x4[l] ^= t0;
-            x2[l] = a3 ^ t1;
-            x3[l] = a2 ^ t0;
-        }
-    // The last half round undoes the last swap.
-    for (int l = 0; l < lanes; ++l) {
-        unsigned char* block = out + IdeaBlockSize * l;
-        StoreWord(block, MultiplyMod65537(x1[l], k[0]));
-        StoreWord(block + 2, x3[l] + k[1]);
-        StoreWord(block + 4, x2[l] + k[2]);
-        StoreWord(block + 6, MultiplyMod65537(x4[l], k[3]));
-    }
-}
-
-}  // namespace
 
 void CryptIdeaBlocks(const IdeaSchedule& schedule, const unsigned char* in, unsigned char* out,
                      int blocks)
