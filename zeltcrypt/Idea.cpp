@@ -5,103 +5,185 @@
 namespace zeltcrypt {
 namespace {
 
-constexpr int Rounds = 8;
+constexpr int Rounds = IdeaRounds;
 constexpr int InverseCount = 2 * (Rounds + 1);  // two multiplicative subkeys a round
-
-uint32_t LoadWord(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) << 8 | p[1];
-}
-
-void StoreWord(unsigned char* p, uint32_t word)
-{
-    p[0] = static_cast<unsigned char>(word >> 8);
-    p[1] = static_cast<unsigned char>(word);
-}
-
-uint64_t LoadHalfKey(const unsigned char* p)
-{
-    uint64_t half = 0;
-    for (int i = 0; i < 8; ++i)
-        half = half << 8 | p[i];
-    return half;
-}
 
 uint32_t Negate(uint32_t word)
 {
     return (0x10000u - word) & 0xFFFFu;
 }
 
+// A 16-bit word as 1 to 65536, and back.
+uint32_t Widen(uint32_t word)
+{
+    return word | ((word - 1) & 0x10000u);
+}
+
 // x^65535 = x^(65537 - 2), the inverse mod 65537 by Fermat, with a fixed
-// chain of 15 squarings and 4 multiplications whatever x is.
-uint32_t InvertMod65537(uint32_t x)
+// chain of 15 squarings and 4 products whatever x is.
+uint32_t InvertWide(uint32_t x)
 {
     uint32_t run = x;  // x^(2^k - 1) for k = 1, 2, 4, 8, 16
     for (int k = 1; k < 16; k *= 2) {
         uint32_t shifted = run;
         for (int i = 0; i < k; ++i)
-            shifted = MultiplyMod65537(shifted, shifted);
-        run = MultiplyMod65537(shifted, run);
+            shifted = MultiplyWide(shifted, shifted);
+        run = MultiplyWide(shifted, run);
     }
     return run;
 }
 
-// Montgomery's trick: one inversion of the product of all values, then two
-// multiplications a value to peel each inverse off. No value is 0 mod 65537
-// (0 stands for 65536), so none needs a special case.
-void InvertAll(const uint32_t* values, uint32_t* inverses)
+// The working values of an inversion, wiped together.
+struct InversionWork {
+    uint32_t value[InverseCount], inverse[InverseCount];
+    uint32_t treeProduct[2 * InverseCount], treeInverse[2 * InverseCount];
+};
+
+// All inverses from one inversion, by a product tree: products of pairs up
+// to the root, the root inverted, then each node's inverse times its
+// sibling's product down to the leaves. The longest chain is 2 * 5 + 19
+// products, where a serial batch (Montgomery's trick) has 3 * 18 - 1.
+// The tree is laid out as a heap: node i has the children 2i and 2i + 1,
+// and the values are the leaves from InverseCount on. No value is 0 mod
+// 65537, so none needs a special case.
+void InvertAll(InversionWork& w)
 {
-    uint32_t prefix[InverseCount];
-    prefix[0] = values[0];
-    for (int i = 1; i < InverseCount; ++i)
-        prefix[i] = MultiplyMod65537(prefix[i - 1], values[i]);
-    uint32_t inverse = InvertMod65537(prefix[InverseCount - 1]);
-    for (int i = InverseCount - 1; i > 0; --i) {
-        inverses[i] = MultiplyMod65537(inverse, prefix[i - 1]);
-        inverse = MultiplyMod65537(inverse, values[i]);
+    constexpr int n = InverseCount;
+    uint32_t* product = w.treeProduct;
+    uint32_t* inverse = w.treeInverse;
+    for (int i = 0; i < n; ++i)
+        product[n + i] = w.value[i];
+    for (int i = n - 1; i >= 1; --i)
+        product[i] = MultiplyWide(product[2 * i], product[2 * i + 1]);
+    inverse[1] = InvertWide(product[1]);
+    for (int i = 1; i < n; ++i) {
+        inverse[2 * i] = MultiplyWide(inverse[i], product[2 * i + 1]);
+        inverse[2 * i + 1] = MultiplyWide(inverse[i], product[2 * i]);
     }
-    inverses[0] = inverse;
-    Wipe(prefix, sizeof prefix);
+    for (int i = 0; i < n; ++i)
+        w.inverse[i] = inverse[n + i];
+}
+
+using Words = uint32_t[4];
+
+void SplitBlock(uint64_t block, Words& x)
+{
+    for (int i = 0; i < 4; ++i)
+        x[i] = static_cast<uint32_t>(block >> (48 - 16 * i)) & 0xFFFFu;
+}
+
+uint64_t JoinBlock(const Words& x)
+{
+    uint64_t block = 0;
+    for (int i = 0; i < 4; ++i)
+        block = block << 16 | x[i];
+    return block;
+}
+
+// Where the rounds take their subkeys: from round keys made ready before,
+// or from the schedule, each factor made ready on the way and kept for the
+// blocks that follow. The second lets the preparation fill the issue slots
+// that the first block's chain of products leaves idle, instead of
+// delaying that chain's start.
+struct ReadyKeys {
+    const IdeaRoundKeys& keys;
+    Factor FactorAt(int i) const { return keys.factor[i]; }
+    uint32_t AddendAt(int i) const { return keys.addend[i]; }
+};
+
+struct KeysOnTheWay {
+    const uint16_t* subkey;
+    IdeaRoundKeys& keys;
+    // Factor 4r + j of round r is subkey 6r + 0, 3, 4 or 5; addend 2r + j
+    // is subkey 6r + 1 or 2.
+    Factor FactorAt(int i) const
+    {
+        const int j = i % 4;
+        return keys.factor[i] = PrepareFactor(subkey[6 * (i / 4) + (j == 0 ? 0 : j + 2)]);
+    }
+    uint32_t AddendAt(int i) const { return keys.addend[i] = subkey[6 * (i / 2) + 1 + i % 2]; }
+};
+
+// The rounds on lanes blocks at once, each round applied to all of them
+// before the next, so that their independent chains overlap. With the count
+// fixed the words live in registers. Every word that leaves is 16 bits.
+template <int lanes, typename Keys>
+__attribute__((always_inline)) inline void RunRounds(const Keys& keys, Words (&x)[lanes])
+{
+    for (int r = 0; r < Rounds; ++r) {
+        const Factor f0 = keys.FactorAt(4 * r), f1 = keys.FactorAt(4 * r + 1);
+        const Factor f2 = keys.FactorAt(4 * r + 2), f3 = keys.FactorAt(4 * r + 3);
+        const uint32_t k1 = keys.AddendAt(2 * r), k2 = keys.AddendAt(2 * r + 1);
+        for (int l = 0; l < lanes; ++l) {
+            uint32_t x1 = MultiplyByFactor(x[l][0], f0);
+            const uint32_t a2 = (x[l][1] + k1) & 0xFFFFu;
+            const uint32_t a3 = (x[l][2] + k2) & 0xFFFFu;
+            uint32_t x4 = MultiplyByFactor(x[l][3], f1);
+            // The multiply-add structure, then the swap of the middle words.
+            uint32_t t0 = MultiplyByFactor(x1 ^ a3, f2);
+            const uint32_t t1 = MultiplyByFactor(AddWords(t0, a2 ^ x4), f3);
+            t0 = (t0 + t1) & 0xFFFFu;
+            x1 ^= t1;
+            x4 ^= t0;
+            x[l][0] = x1;
+            x[l][1] = a3 ^ t1;
+            x[l][2] = a2 ^ t0;
+            x[l][3] = x4;
+        }
+    }
+    // The last half round undoes the last swap.
+    const Factor f0 = keys.FactorAt(4 * Rounds), f1 = keys.FactorAt(4 * Rounds + 1);
+    const uint32_t k1 = keys.AddendAt(2 * Rounds), k2 = keys.AddendAt(2 * Rounds + 1);
+    for (int l = 0; l < lanes; ++l) {
+        const uint32_t x2 = x[l][1];
+        x[l][0] = MultiplyByFactor(x[l][0], f0);
+        x[l][1] = (x[l][2] + k1) & 0xFFFFu;
+        x[l][2] = (x2 + k2) & 0xFFFFu;
+        x[l][3] = MultiplyByFactor(x[l][3], f1);
+    }
 }
 
 constexpr int Lanes = 3;  // the blocks of the longest password
 
-// lanes blocks, each round applied to all of them before the next. With
-// the count fixed the words live in registers; what reaches memory is the
-// caller's output.
-template <int lanes>
-void CryptLanes(const uint16_t* k, const unsigned char* in, unsigned char* out)
+template <int lanes, typename Keys>
+void DecryptLanes(const Keys& keys, uint64_t& chain, const unsigned char* in,
+                  unsigned char* out)
 {
-    uint32_t x1[lanes], x2[lanes], x3[lanes], x4[lanes];
+    uint64_t cipher[lanes];
+    Words x[lanes];
     for (int l = 0; l < lanes; ++l) {
-        const unsigned char* block = in + IdeaBlockSize * l;
-        x1[l] = LoadWord(block);
-        x2[l] = LoadWord(block + 2);
-        x3[l] = LoadWord(block + 4);
-        x4[l] = LoadWord(block + 6);
+        cipher[l] = LoadIdeaBlock(in + IdeaBlockSize * l);
+        SplitBlock(cipher[l], x[l]);
     }
-    for (int r = 0; r < Rounds; ++r, k += 6)
-        for (int l = 0; l < lanes; ++l) {
-            x1[l] = MultiplyMod65537(x1[l], k[0]);
-            const uint32_t a2 = (x2[l] + k[1]) & 0xFFFFu;
-            const uint32_t a3 = (x3[l] + k[2]) & 0xFFFFu;
-            x4[l] = MultiplyMod65537(x4[l], k[3]);
-            // The multiply-add structure, then the swap of the middle words.
-            uint32_t t0 = MultiplyMod65537(x1[l] ^ a3, k[4]);
-            const uint32_t t1 = MultiplyMod65537((t0 + (a2 ^ x4[l])) & 0xFFFFu, k[5]);
-            t0 = (t0 + t1) & 0xFFFFu;
-            x1[l] ^= t1;
-            x4[l] ^= t0;
-            x2[l] = a3 ^ t1;
-            x3[l] = a2 ^ t0;
+    RunRounds(keys, x);
+    for (int l = 0; l < lanes; ++l)
+        StoreIdeaBlock(out + IdeaBlockSize * l, JoinBlock(x[l]) ^ (l == 0 ? chain : cipher[l - 1]));
+    chain = cipher[lanes - 1];
+}
+
+void PrepareRoundKeys(const IdeaSchedule& schedule, IdeaRoundKeys& keys)
+{
+    const uint16_t* s = schedule.subkey;
+    for (int r = 0; r <= Rounds; ++r, s += 6) {
+        keys.factor[4 * r] = PrepareFactor(s[0]);
+        keys.addend[2 * r] = s[1];
+        keys.addend[2 * r + 1] = s[2];
+        keys.factor[4 * r + 1] = PrepareFactor(s[3]);
+        if (r < Rounds) {
+            keys.factor[4 * r + 2] = PrepareFactor(s[4]);
+            keys.factor[4 * r + 3] = PrepareFactor(s[5]);
         }
-    // The last half round undoes the last swap.
-    for (int l = 0; l < lanes; ++l) {
-        unsigned char* block = out + IdeaBlockSize * l;
-        StoreWord(block, MultiplyMod65537(x1[l], k[0]));
-        StoreWord(block + 2, x3[l] + k[1]);
-        StoreWord(block + 4, x2[l] + k[2]);
-        StoreWord(block + 6, MultiplyMod65537(x4[l], k[3]));
+    }
+}
+
+template <typename Keys>
+void DecryptGroup(const Keys& keys, uint64_t& chain, const unsigned char* in, unsigned char* out,
+                  int count)
+{
+    switch (count) {
+    case 1: DecryptLanes<1>(keys, chain, in, out); break;
+    case 2: DecryptLanes<2>(keys, chain, in, out); break;
+    default: DecryptLanes<Lanes>(keys, chain, in, out); break;
     }
 }
 
@@ -111,7 +193,7 @@ void ExpandIdeaKey(const unsigned char* key, IdeaSchedule& encryption)
 {
     // Each group of eight subkeys is the key as it stands, and the key then
     // turns left by 25 bits.
-    uint64_t high = LoadHalfKey(key), low = LoadHalfKey(key + 8);
+    uint64_t high = LoadIdeaBlock(key), low = LoadIdeaBlock(key + 8);
     for (int group = 0; group < IdeaSubkeyCount; group += 8) {
         for (int j = 0; j < 8 && group + j < IdeaSubkeyCount; ++j) {
             const uint64_t half = j < 4 ? high : low;
@@ -127,15 +209,16 @@ void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption
 {
     const uint16_t* e = encryption.subkey;
     uint16_t* d = decryption.subkey;
-    uint32_t factors[InverseCount], inverses[InverseCount];
+    Wiped<InversionWork> work;
     for (int r = 0; r <= Rounds; ++r) {
-        factors[2 * r] = e[6 * r];
-        factors[2 * r + 1] = e[6 * r + 3];
+        work.value[2 * r] = Widen(e[6 * r]);
+        work.value[2 * r + 1] = Widen(e[6 * r + 3]);
     }
-    InvertAll(factors, inverses);
+    InvertAll(work);
+    const uint32_t* inverses = work.inverse;
     // Decryption round r undoes encryption round 8 - r. Its two additive
     // subkeys trade places, except in the outer half rounds, where no swap
-    // of the middle words lies between.
+    // of the middle words lies between. 65536 is stored as 0.
     for (int r = 0; r <= Rounds; ++r) {
         const int from = 6 * (Rounds - r);
         const bool outer = r == 0 || r == Rounds;
@@ -148,21 +231,51 @@ void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption
             d[6 * r + 5] = e[from - 1];
         }
     }
-    Wipe(factors, sizeof factors);
-    Wipe(inverses, sizeof inverses);
+}
+
+void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, uint64_t& chain,
+                    const unsigned char* in, unsigned char* out, int blocks)
+{
+    PrepareRoundKeys(encryption, keys);
+    Words x[1], plain;
+    SplitBlock(chain, x[0]);
+    for (int b = 0; b < blocks; ++b) {
+        SplitBlock(LoadIdeaBlock(in + IdeaBlockSize * b), plain);
+        for (int i = 0; i < 4; ++i)
+            x[0][i] ^= plain[i];
+        RunRounds(ReadyKeys{keys}, x);
+        StoreIdeaBlock(out + IdeaBlockSize * b, JoinBlock(x[0]));
+    }
+    chain = JoinBlock(x[0]);
+}
+
+void DecryptIdeaCbc(const IdeaSchedule& decryption, IdeaRoundKeys& keys, uint64_t& chain,
+                    const unsigned char* in, unsigned char* out, int blocks)
+{
+    // The first group of lanes prepares the keys for the groups after it.
+    for (int at = 0; at < blocks; at += Lanes) {
+        const unsigned char* from = in + IdeaBlockSize * at;
+        unsigned char* to = out + IdeaBlockSize * at;
+        const int count = blocks - at < Lanes ? blocks - at : Lanes;
+        if (at == 0)
+            DecryptGroup(KeysOnTheWay{decryption.subkey, keys}, chain, from, to, count);
+        else
+            DecryptGroup(ReadyKeys{keys}, chain, from, to, count);
+    }
 }
 
 void CryptIdeaBlocks(const IdeaSchedule& schedule, const unsigned char* in, unsigned char* out,
                      int blocks)
 {
-    for (int at = 0; at < blocks; at += Lanes) {
-        const unsigned char* from = in + IdeaBlockSize * at;
-        unsigned char* to = out + IdeaBlockSize * at;
-        switch (blocks - at) {
-        case 1: CryptLanes<1>(schedule.subkey, from, to); break;
-        case 2: CryptLanes<2>(schedule.subkey, from, to); break;
-        default: CryptLanes<Lanes>(schedule.subkey, from, to); break;
-        }
+    Wiped<IdeaRoundKeys> keys;
+    for (int b = 0; b < blocks; ++b) {
+        Words x[1];
+        SplitBlock(LoadIdeaBlock(in + IdeaBlockSize * b), x[0]);
+        if (b == 0)
+            RunRounds(KeysOnTheWay{schedule.subkey, keys}, x);
+        else
+            RunRounds(ReadyKeys{keys}, x);
+        StoreIdeaBlock(out + IdeaBlockSize * b, JoinBlock(x[0]));
     }
 }
 

@@ -3,37 +3,35 @@
 // machine, and nothing depends on key or data through a branch or a table.
 #pragma once
 
+#include "zeltcrypt/IdeaMultiply.h"
+
 #include <cstdint>
+#include <cstring>
+
+#if !defined(__BYTE_ORDER__)
+#error "the byte order of the machine is needed"
+#endif
 
 namespace zeltcrypt {
 
 constexpr int IdeaKeyLength = 16;
 constexpr int IdeaBlockSize = 8;
-constexpr int IdeaSubkeyCount = 52;
+constexpr int IdeaRounds = 8;
+constexpr int IdeaSubkeyCount = 6 * IdeaRounds + 4;
 
-// The 52 subkeys of one direction. Whoever holds one wipes it.
+// The 52 subkeys of one direction, in the cipher's order. Whoever holds one
+// wipes it.
 struct IdeaSchedule {
     uint16_t subkey[IdeaSubkeyCount];
 };
 
-// a * b mod 65537 on 16-bit operands, where 0 stands for 65536, as IDEA's
-// multiplication is defined; the result follows the same convention. No
-// branch and no table: the case a = 0 is folded in by a mask. In the cipher
-// a is the data and b the subkey, so the work on b is off the data's path.
-inline uint32_t MultiplyMod65537(uint32_t a, uint32_t b)
-{
-    // With b as 1 to 65536 and a not 0 the product fits 32 bits and is no
-    // multiple of 65537. As 65536 is -1 mod 65537, high * 65536 + low is
-    // low - high, and a borrow is repaid by adding 65537, 1 mod 65536.
-    const uint32_t wideB = b | ((b - 1) & 0x10000u);
-    const uint32_t product = a * wideB;
-    const uint32_t low = product & 0xFFFFu, high = product >> 16;
-    const uint32_t reduced = (low - high + (low < high)) & 0xFFFFu;
-    // a = 0 makes the product 0; the answer is then 65536 * b = -b, that is
-    // 1 - b (and 1 for b = 0 as well).
-    const uint32_t aIsZero = 0u - static_cast<uint32_t>(a == 0);
-    return reduced | (aIsZero & ((1u - b) & 0xFFFFu));
-}
+// A schedule made ready for the rounds: the four multiplicative subkeys of
+// each round (and two of the last half round) as factors, the two additive
+// ones as they are.
+struct IdeaRoundKeys {
+    Factor factor[4 * IdeaRounds + 2];
+    uint32_t addend[2 * IdeaRounds + 2];
+};
 
 // The encryption schedule of a 16-byte key, the key's first byte most
 // significant.
@@ -43,15 +41,46 @@ void ExpandIdeaKey(const unsigned char* key, IdeaSchedule& encryption);
 // 65536 and multiplicative inverses mod 65537, in reverse round order.
 void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption);
 
-// Blocks through the cipher under either schedule, side by side so that
-// their independent chains overlap in the processor; in and out may be the
-// same bytes.
+// CBC over whole blocks under a schedule; keys receives the schedule's
+// round keys, made ready on the way through the first block (or group of
+// blocks), and is the caller's to wipe. chain holds the chaining value (the
+// IV, or the cipher block before in), its first byte most significant, and
+// receives the one after the last block. Encryption keeps it in registers
+// from block to block; decryption, whose blocks do not wait for each
+// other, runs up to three side by side. in and out are apart.
+void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, uint64_t& chain,
+                    const unsigned char* in, unsigned char* out, int blocks);
+void DecryptIdeaCbc(const IdeaSchedule& decryption, IdeaRoundKeys& keys, uint64_t& chain,
+                    const unsigned char* in, unsigned char* out, int blocks);
+
+// Blocks through the cipher one by one under either schedule (no
+// chaining); in and out may be the same bytes.
 void CryptIdeaBlocks(const IdeaSchedule& schedule, const unsigned char* in, unsigned char* out,
                      int blocks);
 
 inline void CryptIdeaBlock(const IdeaSchedule& schedule, const unsigned char* in, unsigned char* out)
 {
     CryptIdeaBlocks(schedule, in, out, 1);
+}
+
+// A block as the cipher reads it, its first byte most significant: one
+// load and a byte swap where the machine's order is the other.
+inline uint64_t LoadIdeaBlock(const unsigned char* p)
+{
+    uint64_t block;
+    std::memcpy(&block, p, sizeof block);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    block = __builtin_bswap64(block);
+#endif
+    return block;
+}
+
+inline void StoreIdeaBlock(unsigned char* p, uint64_t block)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    block = __builtin_bswap64(block);
+#endif
+    std::memcpy(p, &block, sizeof block);
 }
 
 }  // namespace zeltcrypt

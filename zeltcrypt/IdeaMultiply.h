@@ -1,0 +1,128 @@
+// IDEA's multiplication mod 65537, in constant time: no branch and no table
+// that depends on an operand. The cipher's data runs through one chain of
+// these products, so their latency is the cipher's speed.
+#pragma once
+
+#include <cstdint>
+
+namespace zeltcrypt {
+
+// The two-way choices that the products need, as a conditional move the
+// compiler cannot turn into a branch: inline asm where the machine has one,
+// masks elsewhere. Both kinds are compiled on every machine, so that the
+// tests check the portable one wherever they run.
+struct MaskSelect {
+    static uint64_t IfZero(uint64_t test, uint64_t ifZero, uint64_t otherwise)
+    {
+        // test - 1 borrows into the top bit only for 0 (test < 2^63 here).
+        const uint64_t mask = 0 - ((test - 1) >> 63);
+        return otherwise ^ (mask & (ifZero ^ otherwise));
+    }
+    static uint64_t IfNegative(int64_t test, uint64_t ifNegative, uint64_t otherwise)
+    {
+        const uint64_t mask = static_cast<uint64_t>(test >> 63);
+        return otherwise ^ (mask & (ifNegative ^ otherwise));
+    }
+};
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__))
+struct NativeSelect {
+    static uint64_t IfZero(uint64_t test, uint64_t ifZero, uint64_t otherwise)
+    {
+#if defined(__x86_64__)
+        __asm__("test %1, %1\n\tcmovz %2, %0" : "+r"(otherwise) : "r"(test), "r"(ifZero) : "cc");
+        return otherwise;
+#else
+        uint64_t chosen;
+        __asm__("cmp %1, #0\n\tcsel %0, %2, %3, eq"
+                : "=r"(chosen) : "r"(test), "r"(ifZero), "r"(otherwise) : "cc");
+        return chosen;
+#endif
+    }
+    static uint64_t IfNegative(int64_t test, uint64_t ifNegative, uint64_t otherwise)
+    {
+#if defined(__x86_64__)
+        __asm__("test %1, %1\n\tcmovs %2, %0" : "+r"(otherwise) : "r"(test), "r"(ifNegative) : "cc");
+        return otherwise;
+#else
+        uint64_t chosen;
+        __asm__("cmp %1, #0\n\tcsel %0, %2, %3, lt"
+                : "=r"(chosen) : "r"(test), "r"(ifNegative), "r"(otherwise) : "cc");
+        return chosen;
+#endif
+    }
+};
+constexpr bool HaveNativeSelect = true;
+#else
+using NativeSelect = MaskSelect;
+constexpr bool HaveNativeSelect = false;
+#endif
+
+// A multiplicative subkey b made ready once per call, so that a product
+// with it costs one 64-bit multiplication, an addition and a shift.
+// With B = b (65536 for b = 0) and a = 1 to 65535, a * B = high * 2^16 + low,
+// and a * (B * (2^32 - 2^16 + 1)) << 16 + (2^32 - 2^16) << 16 carries
+// low - high + [low < high] mod 2^16, that is a * b mod 65537, in its top 16
+// bits. For a = 0 the product is 0 and the addend alone gives the answer,
+// 65536 * B = -B, that is 1 - b.
+struct Factor {
+    uint64_t scaled;
+    uint64_t zeroCase;
+};
+
+constexpr uint64_t NonZeroAddend = 0xFFFF0000ull << 16;
+
+inline Factor PrepareFactor(uint32_t b)
+{
+    const uint64_t wide = b | ((b - 1) & 0x10000u);
+    // (2^32 - 2^16 + 1) << 16 as one multiplier: the barrier keeps the
+    // compiler from splitting it into shifts and subtractions (cheaper
+    // alone, but seven operations for each of a call's 34 subkeys) and
+    // from folding it into the data's side, which would put a second
+    // multiplication on the data's chain.
+    uint64_t multiplier = 0xFFFF00010000ull;
+    __asm__("" : "+r"(multiplier));
+    return {wide * multiplier, static_cast<uint64_t>((1u - b) & 0xFFFFu) << 48};
+}
+
+// a * b mod 65537 for a 16-bit a, where 0 stands for 65536 in the operands
+// and the result.
+template <typename Select = NativeSelect>
+inline uint32_t MultiplyByFactor(uint64_t a, const Factor& factor)
+{
+    const uint64_t addend = Select::IfZero(a, factor.zeroCase, NonZeroAddend);
+    return static_cast<uint32_t>((a * factor.scaled + addend) >> 48);
+}
+
+// x * y mod 65537 where both are data, given as 1 to 65536 rather than as
+// 16-bit words; the result is in the same form (never 0 mod 65537, as
+// 65537 is prime).
+template <typename Select = NativeSelect>
+inline uint32_t MultiplyWide(uint32_t x, uint32_t y)
+{
+    const uint64_t product = static_cast<uint64_t>(x) * y;  // at most 2^32
+    const int64_t reduced = static_cast<int64_t>(product & 0xFFFFu) - static_cast<int64_t>(product >> 16);
+    return static_cast<uint32_t>(
+        Select::IfNegative(reduced, static_cast<uint64_t>(reduced + 65537), static_cast<uint64_t>(reduced)));
+}
+
+// (a + b) mod 2^16 for 16-bit a and b, in one operation where the machine
+// can add the low halves of registers alone: the sum feeds a product on
+// the cipher's chain, where a separate mask would cost a cycle each round.
+inline uint64_t AddWords(uint64_t a, uint64_t b)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    __asm__("addw %w1, %w0" : "+r"(a) : "r"(b) : "cc");  // bits 16 to 63 of a stay 0
+    return a;
+#else
+    return (a + b) & 0xFFFFu;
+#endif
+}
+
+// The same product on 16-bit words, for callers outside the hot path.
+inline uint32_t MultiplyMod65537(uint32_t a, uint32_t b)
+{
+    return MultiplyByFactor(a, PrepareFactor(b));
+}
+
+}  // namespace zeltcrypt
