@@ -17,14 +17,15 @@ constexpr int MaxText = ZELTCRYPT_TEXT_MAX;
 static_assert(KeyBufferSize == ZELTCRYPT_OUT_SIZE && KeyBufferSize == MaxKeyText + 1,
               "the working buffers hold the longest key text or result and a zero byte");
 
-// The working buffers of a call: the key buffer, the padded password and
-// the plain buffer, 33 bytes each (room for 32 characters and a zero byte),
-// zeroed at the start and wiped however the call leaves.
+// The working buffers of a call: the key buffer, and the padded password
+// or the plain buffer, 33 bytes each (room for 32 characters and a zero
+// byte), in one struct that is wiped once however the call leaves.
 struct BufferBytes {
-    unsigned char bytes[KeyBufferSize] = {};
-    char* Chars() { return reinterpret_cast<char*>(bytes); }
+    unsigned char key[KeyBufferSize];
+    unsigned char plain[KeyBufferSize];
+    char* PlainChars() { return reinterpret_cast<char*>(plain); }
 };
-using WorkBuffer = Wiped<BufferBytes>;
+using WorkBuffers = Wiped<BufferBytes>;
 
 // Length of s, but reading at most limit + 1 bytes: anything longer than
 // limit is reported as limit + 1.
@@ -33,17 +34,21 @@ inline int MeasureText(const char* s, int limit)
     return static_cast<int>(strnlen(s, static_cast<size_t>(limit) + 1));
 }
 
-// Copies at most 32 characters of s from the first byte on; the rest of
-// the buffer stays zero.
-inline void CopyIn(WorkBuffer& buffer, const char* s)
+// The key buffer: the key text of length characters (at most 32) from
+// the first byte on, the rest zero; what strncpy into a zeroed buffer gives.
+inline void CopyKeyIn(WorkBuffers& buffers, const char* key, int length)
 {
-    std::strncpy(buffer.Chars(), s, KeyBufferSize - 1);
+    std::memset(buffers.key, 0, KeyBufferSize);
+    std::memcpy(buffers.key, key, static_cast<size_t>(length));
 }
 
-// The output convention: exactly outSize bytes, as strncpy writes them.
-inline void CopyOut(char* out, int outSize, const char* result)
+// The output convention: exactly outSize bytes, as strncpy writes them,
+// for a result of length bytes with no zero byte among them.
+inline void CopyOut(char* out, int outSize, const char* result, int length)
 {
-    std::strncpy(out, result, static_cast<size_t>(outSize));
+    const size_t size = static_cast<size_t>(outSize), copied = length < outSize ? static_cast<size_t>(length) : size;
+    std::memcpy(out, result, copied);
+    std::memset(out + copied, 0, size - copied);
 }
 
 // Runs the body of an export so that no exception leaves the C boundary.

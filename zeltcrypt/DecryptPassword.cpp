@@ -8,12 +8,15 @@
 namespace zeltcrypt {
 namespace {
 
-// Encryption appended the spaces; a password's own trailing spaces are
-// indistinguishable from them and go too.
-void TrimTrailingSpaces(char* plain)
+// The length of the password in plain: up to its first zero byte, if
+// any, without the trailing spaces. Encryption appended the spaces; a
+// password's own trailing spaces are indistinguishable from them and go too.
+int MeasurePassword(const unsigned char* plain, int decoded)
 {
-    for (size_t k = std::strlen(plain); k > 0 && plain[k - 1] == ' '; --k)
-        plain[k - 1] = '\0';
+    int length = static_cast<int>(strnlen(reinterpret_cast<const char*>(plain), static_cast<size_t>(decoded)));
+    while (length > 0 && plain[length - 1] == ' ')
+        --length;
+    return length;
 }
 
 int DecryptWithChecks(const char* key, const char* text, char* out, int outSize)
@@ -23,25 +26,23 @@ int DecryptWithChecks(const char* key, const char* text, char* out, int outSize)
     const int length = MeasureText(text, MaxText);
     if (length == 0)
         out[0] = '\0';  // before the key check, so a refused empty text still clears out[0]
-    if (MeasureText(key, MaxKeyText) > MaxKeyText)
+    const int keyLength = MeasureText(key, MaxKeyText);
+    if (keyLength > MaxKeyText)
         return ZELTCRYPT_KEY_TOO_LONG;
     if (length > MaxText)
         return ZELTCRYPT_INPUT_TOO_LONG;
     if (outSize < 3 * length / 4)
         return ZELTCRYPT_OUT_TOO_SMALL;
 
-    WorkBuffer keyBuffer;
-    CopyIn(keyBuffer, key);
-    WorkBuffer plain;
+    WorkBuffers buffers;
+    CopyKeyIn(buffers, key, keyLength);
     // At most 32 characters decode to at most 24 bytes, so plain has room
-    // for them and for the zero byte behind them.
+    // for them.
     unsigned char bytes[Base64DecodedCapacity(MaxText)];
     const int decoded = static_cast<int>(DecodeBase64To(text, static_cast<size_t>(length), bytes));
-    if (IdeaCbcCrypt(keyBuffer.bytes, IdeaKeyLength, ModeDecrypt, bytes, decoded, plain.bytes) != 0)
+    if (IdeaCbcCrypt(buffers.key, IdeaKeyLength, ModeDecrypt, bytes, decoded, buffers.plain) != 0)
         return ZELTCRYPT_FAILED;
-    plain.bytes[decoded] = 0;
-    TrimTrailingSpaces(plain.Chars());
-    CopyOut(out, outSize, plain.Chars());
+    CopyOut(out, outSize, buffers.PlainChars(), MeasurePassword(buffers.plain, decoded));
     return ZELTCRYPT_OK;
 }
 

@@ -12,7 +12,8 @@ int EncryptWithChecks(const char* key, const char* password, char* out, int outS
 {
     if (!key || !password || !out || outSize <= 0)
         return ZELTCRYPT_BAD_ARGUMENT;
-    if (MeasureText(key, MaxKeyText) > MaxKeyText)
+    const int keyLength = MeasureText(key, MaxKeyText);
+    if (keyLength > MaxKeyText)
         return ZELTCRYPT_KEY_TOO_LONG;
     const int length = MeasureText(password, MaxPassword);
     if (length > MaxPassword)
@@ -22,22 +23,20 @@ int EncryptWithChecks(const char* key, const char* password, char* out, int outS
     if (outSize < textLength)
         return ZELTCRYPT_OUT_TOO_SMALL;
 
-    WorkBuffer keyBuffer;
-    CopyIn(keyBuffer, key);
+    WorkBuffers buffers;
+    CopyKeyIn(buffers, key, keyLength);
     // The password, then spaces to the padded length: the bytes that
     // formatting it left-justified at that width ("%-*s") gives.
-    WorkBuffer paddedPassword;
-    std::memcpy(paddedPassword.bytes, password, static_cast<size_t>(length));
-    std::memset(paddedPassword.bytes + length, ' ', static_cast<size_t>(padded - length));
+    std::memcpy(buffers.plain, password, static_cast<size_t>(length));
+    std::memset(buffers.plain + length, ' ', static_cast<size_t>(padded - length));
     unsigned char cipher[MaxPassword];
-    if (IdeaCbcCrypt(keyBuffer.bytes, IdeaKeyLength, ModeEncrypt, paddedPassword.bytes,
-                     padded, cipher) != 0)
+    if (IdeaCbcCrypt(buffers.key, IdeaKeyLength, ModeEncrypt, buffers.plain, padded, cipher) != 0)
         return ZELTCRYPT_FAILED;
 
     // The cipher bytes may hold zero bytes; they are encoded by count.
-    char text[ZELTCRYPT_OUT_SIZE] = {};
+    char text[ZELTCRYPT_TEXT_MAX];
     EncodeBase64To(cipher, static_cast<size_t>(padded), text);
-    CopyOut(out, outSize, text);
+    CopyOut(out, outSize, text, textLength);
     return ZELTCRYPT_OK;
 }
 

@@ -19,29 +19,28 @@ uint32_t Widen(uint32_t word)
     return word | ((word - 1) & 0x10000u);
 }
 
-// x^65535 = x^(65537 - 2), the inverse mod 65537 by Fermat, with a fixed
-// chain of 15 squarings and 4 products whatever x is.
-uint32_t InvertWide(uint32_t x)
+// x^65535 = x^(65537 - 2), the inverse mod 65537 by Fermat: the product of
+// x^(2^i) for i = 0 to 15, each factor taken in as soon as its squaring is
+// done, so the longest chain is 16 products whatever x is.
+uint64_t InvertWide(uint64_t x)
 {
-    uint32_t run = x;  // x^(2^k - 1) for k = 1, 2, 4, 8, 16
-    for (int k = 1; k < 16; k *= 2) {
-        uint32_t shifted = run;
-        for (int i = 0; i < k; ++i)
-            shifted = MultiplyWide(shifted, shifted);
-        run = MultiplyWide(shifted, run);
+    uint64_t power = x, product = x;
+    for (int i = 1; i < 16; ++i) {
+        power = MultiplyWide(power, power);
+        product = MultiplyWide(product, power);
     }
-    return run;
+    return product;
 }
 
 // The working values of an inversion, wiped together.
 struct InversionWork {
-    uint32_t value[InverseCount], inverse[InverseCount];
-    uint32_t treeProduct[2 * InverseCount], treeInverse[2 * InverseCount];
+    uint64_t value[InverseCount], inverse[InverseCount];
+    uint64_t treeProduct[2 * InverseCount], treeInverse[2 * InverseCount];
 };
 
 // All inverses from one inversion, by a product tree: products of pairs up
 // to the root, the root inverted, then each node's inverse times its
-// sibling's product down to the leaves. The longest chain is 2 * 5 + 19
+// sibling's product down to the leaves. The longest chain is 2 * 5 + 16
 // products, where a serial batch (Montgomery's trick) has 3 * 18 - 1.
 // The tree is laid out as a heap: node i has the children 2i and 2i + 1,
 // and the values are the leaves from InverseCount on. No value is 0 mod
@@ -49,8 +48,8 @@ struct InversionWork {
 void InvertAll(InversionWork& w)
 {
     constexpr int n = InverseCount;
-    uint32_t* product = w.treeProduct;
-    uint32_t* inverse = w.treeInverse;
+    uint64_t* product = w.treeProduct;
+    uint64_t* inverse = w.treeInverse;
     for (int i = 0; i < n; ++i)
         product[n + i] = w.value[i];
     for (int i = n - 1; i >= 1; --i)
@@ -86,12 +85,14 @@ uint64_t JoinBlock(const Words& x)
 // that the first block's chain of products leaves idle, instead of
 // delaying that chain's start.
 struct ReadyKeys {
+    static constexpr bool PreparesOnTheWay = false;
     const IdeaRoundKeys& keys;
     Factor FactorAt(int i) const { return keys.factor[i]; }
     uint32_t AddendAt(int i) const { return keys.addend[i]; }
 };
 
 struct KeysOnTheWay {
+    static constexpr bool PreparesOnTheWay = true;
     const uint16_t* subkey;
     IdeaRoundKeys& keys;
     // Factor 4r + j of round r is subkey 6r + 0, 3, 4 or 5; addend 2r + j
@@ -110,7 +111,7 @@ struct KeysOnTheWay {
 template <int lanes, typename Keys>
 __attribute__((always_inline)) inline void RunRounds(const Keys& keys, Words (&x)[lanes])
 {
-    for (int r = 0; r < Rounds; ++r) {
+    const auto round = [&](int r) __attribute__((always_inline)) {
         const Factor f0 = keys.FactorAt(4 * r), f1 = keys.FactorAt(4 * r + 1);
         const Factor f2 = keys.FactorAt(4 * r + 2), f3 = keys.FactorAt(4 * r + 3);
         const uint32_t k1 = keys.AddendAt(2 * r), k2 = keys.AddendAt(2 * r + 1);
@@ -130,6 +131,17 @@ __attribute__((always_inline)) inline void RunRounds(const Keys& keys, Words (&x
             x[l][2] = a2 ^ t0;
             x[l][3] = x4;
         }
+    };
+    // Preparing keys on the way needs the rounds written out, so that
+    // every subkey's place is a constant and nothing is spilled; the other
+    // rounds are smaller as a loop and as fast.
+    if constexpr (Keys::PreparesOnTheWay) {
+#pragma GCC unroll 8
+        for (int r = 0; r < Rounds; ++r)
+            round(r);
+    } else {
+        for (int r = 0; r < Rounds; ++r)
+            round(r);
     }
     // The last half round undoes the last swap.
     const Factor f0 = keys.FactorAt(4 * Rounds), f1 = keys.FactorAt(4 * Rounds + 1);
@@ -215,7 +227,7 @@ void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption
         work.value[2 * r + 1] = Widen(e[6 * r + 3]);
     }
     InvertAll(work);
-    const uint32_t* inverses = work.inverse;
+    const uint64_t* inverses = work.inverse;
     // Decryption round r undoes encryption round 8 - r. Its two additive
     // subkeys trade places, except in the outer half rounds, where no swap
     // of the middle words lies between. 65536 is stored as 0.
@@ -236,14 +248,16 @@ void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption
 void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, uint64_t& chain,
                     const unsigned char* in, unsigned char* out, int blocks)
 {
-    PrepareRoundKeys(encryption, keys);
     Words x[1], plain;
     SplitBlock(chain, x[0]);
     for (int b = 0; b < blocks; ++b) {
         SplitBlock(LoadIdeaBlock(in + IdeaBlockSize * b), plain);
         for (int i = 0; i < 4; ++i)
             x[0][i] ^= plain[i];
-        RunRounds(ReadyKeys{keys}, x);
+        if (b == 0)
+            RunRounds(KeysOnTheWay{encryption.subkey, keys}, x);
+        else
+            RunRounds(ReadyKeys{keys}, x);
         StoreIdeaBlock(out + IdeaBlockSize * b, JoinBlock(x[0]));
     }
     chain = JoinBlock(x[0]);
@@ -252,15 +266,12 @@ void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, uint64_
 void DecryptIdeaCbc(const IdeaSchedule& decryption, IdeaRoundKeys& keys, uint64_t& chain,
                     const unsigned char* in, unsigned char* out, int blocks)
 {
-    // The first group of lanes prepares the keys for the groups after it.
+    PrepareRoundKeys(decryption, keys);
     for (int at = 0; at < blocks; at += Lanes) {
         const unsigned char* from = in + IdeaBlockSize * at;
         unsigned char* to = out + IdeaBlockSize * at;
         const int count = blocks - at < Lanes ? blocks - at : Lanes;
-        if (at == 0)
-            DecryptGroup(KeysOnTheWay{decryption.subkey, keys}, chain, from, to, count);
-        else
-            DecryptGroup(ReadyKeys{keys}, chain, from, to, count);
+        DecryptGroup(ReadyKeys{keys}, chain, from, to, count);
     }
 }
 

@@ -98,12 +98,12 @@ inline uint32_t MultiplyByFactor(uint64_t a, const Factor& factor)
 // 16-bit words; the result is in the same form (never 0 mod 65537, as
 // 65537 is prime).
 template <typename Select = NativeSelect>
-inline uint32_t MultiplyWide(uint32_t x, uint32_t y)
+inline uint64_t MultiplyWide(uint64_t x, uint64_t y)
 {
-    const uint64_t product = static_cast<uint64_t>(x) * y;  // at most 2^32
+    // 64 bits throughout, so that no zero extension lies on the chain.
+    const uint64_t product = x * y;  // at most 2^32
     const int64_t reduced = static_cast<int64_t>(product & 0xFFFFu) - static_cast<int64_t>(product >> 16);
-    return static_cast<uint32_t>(
-        Select::IfNegative(reduced, static_cast<uint64_t>(reduced + 65537), static_cast<uint64_t>(reduced)));
+    return Select::IfNegative(reduced, static_cast<uint64_t>(reduced + 65537), static_cast<uint64_t>(reduced));
 }
 
 // (a + b) mod 2^16 for 16-bit a and b, in one operation where the machine
