@@ -33,13 +33,6 @@ Bytes Block(const IdeaSchedule& schedule, const Bytes& in)
     return out;
 }
 
-// IDEA's multiplication written out plainly: 0 stands for 65536.
-uint32_t PlainProduct(uint32_t a, uint32_t b)
-{
-    const uint64_t wideA = a ? a : 65536, wideB = b ? b : 65536;
-    return static_cast<uint32_t>(wideA * wideB % 65537) & 0xFFFF;
-}
-
 }  // namespace
 
 TEST(Idea, MatchesSingleBlockKnownAnswersInBothDirections)
@@ -93,9 +86,13 @@ TEST(Idea, DecryptionScheduleInvertsEveryValue)
     }
 }
 
-// All 2^32 operand pairs where the build is optimised and runs natively;
-// elsewhere every 257th row and the edge rows, each row whole.
-TEST(Idea, MultiplicationMatchesPlainArithmetic)
+// Every form of the product that is compiled anywhere, against running
+// sums: for a fixed a, a * B mod 65537 for B = 1 to 65536 grows by a each
+// step. All 2^32 operand pairs where the build is optimised and runs
+// natively; elsewhere every 257th row and the edge rows, each row whole.
+// The native select is inline asm on x86-64 and aarch64 and the masks
+// elsewhere; the masks are checked on every machine.
+TEST(Idea, EveryFormOfTheProductMatchesPlainArithmetic)
 {
 #if ZELTCRYPT_EXHAUSTIVE
     const uint32_t step = 1;
@@ -105,19 +102,34 @@ TEST(Idea, MultiplicationMatchesPlainArithmetic)
     std::vector<uint32_t> rows = {0, 1, 2, 0x8000, 0xFFFE, 0xFFFF};
     for (uint32_t a = 3; a < 0xFFFE; a += step)
         rows.push_back(a);
-    std::atomic<size_t> next{0}, mismatches{0};
-    std::atomic<uint64_t> firstMismatch{~0ull};
+    std::vector<zeltcrypt::Factor> factors(0x10000);
+    for (uint32_t b = 0; b <= 0xFFFF; ++b)
+        factors[b] = zeltcrypt::PrepareFactor(b);
+    std::atomic<size_t> next{0};
+    std::atomic<uint64_t> mismatches[5] = {}, firstRow[5];
+    for (auto& row : firstRow)
+        row = ~0ull;
     const auto work = [&] {
         for (size_t i; (i = next++) < rows.size();) {
-            const uint32_t a = rows[i];
-            size_t wrong = 0;
-            for (uint32_t b = 0; b <= 0xFFFF; ++b)
-                wrong += MultiplyMod65537(a, b) != PlainProduct(a, b);
-            if (wrong) {
-                mismatches += wrong;
-                uint64_t expected = ~0ull;
-                firstMismatch.compare_exchange_strong(expected, a);
+            const uint32_t a = rows[i], wideA = a ? a : 0x10000;
+            uint64_t wrong[5] = {};
+            uint32_t product = 0;  // wideA * wideB mod 65537
+            for (uint32_t wideB = 1; wideB <= 0x10000; ++wideB) {
+                product += wideA;
+                product -= product >= 65537 ? 65537 : 0;
+                const uint32_t b = wideB & 0xFFFF, expected = product & 0xFFFF;
+                wrong[0] += zeltcrypt::MultiplyByFactor<zeltcrypt::NativeSelect>(a, factors[b]) != expected;
+                wrong[1] += zeltcrypt::MultiplyByFactor<zeltcrypt::MaskSelect>(a, factors[b]) != expected;
+                wrong[2] += zeltcrypt::MultiplyWide<zeltcrypt::NativeSelect>(wideA, wideB) != product;
+                wrong[3] += zeltcrypt::MultiplyWide<zeltcrypt::MaskSelect>(wideA, wideB) != product;
+                wrong[4] += zeltcrypt::AddWords(a, b) != ((a + b) & 0xFFFF);
             }
+            for (int form = 0; form < 5; ++form)
+                if (wrong[form]) {
+                    mismatches[form] += wrong[form];
+                    uint64_t none = ~0ull;
+                    firstRow[form].compare_exchange_strong(none, a);
+                }
         }
     };
     std::vector<std::thread> threads(std::max(1u, std::thread::hardware_concurrency()));
@@ -125,5 +137,10 @@ TEST(Idea, MultiplicationMatchesPlainArithmetic)
         t = std::thread(work);
     for (auto& t : threads)
         t.join();
-    EXPECT_EQ(mismatches.load(), 0u) << "first wrong row a = " << firstMismatch.load();
+    const char* names[5] = {"product by a prepared factor, native select", "product by a prepared factor, masks",
+                            "product of two data words, native select", "product of two data words, masks",
+                            "sum of two words"};
+    for (int form = 0; form < 5; ++form)
+        EXPECT_EQ(mismatches[form].load(), 0u) << names[form] << ": first wrong row a = " << firstRow[form].load();
+    EXPECT_EQ(MultiplyMod65537(0, 0), 1u);  // 65536 * 65536 = (-1)^2
 }

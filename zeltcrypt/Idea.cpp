@@ -25,6 +25,7 @@ uint32_t Widen(uint32_t word)
 uint64_t InvertWide(uint64_t x)
 {
     uint64_t power = x, product = x;
+#pragma GCC unroll 16
     for (int i = 1; i < 16; ++i) {
         power = MultiplyWide(power, power);
         product = MultiplyWide(product, power);
@@ -32,35 +33,32 @@ uint64_t InvertWide(uint64_t x)
     return product;
 }
 
-// The working values of an inversion, wiped together.
-struct InversionWork {
-    uint64_t value[InverseCount], inverse[InverseCount];
-    uint64_t treeProduct[2 * InverseCount], treeInverse[2 * InverseCount];
-};
-
 // All inverses from one inversion, by a product tree: products of pairs up
 // to the root, the root inverted, then each node's inverse times its
 // sibling's product down to the leaves. The longest chain is 2 * 5 + 16
 // products, where a serial batch (Montgomery's trick) has 3 * 18 - 1.
 // The tree is laid out as a heap: node i has the children 2i and 2i + 1,
-// and the values are the leaves from InverseCount on. No value is 0 mod
-// 65537, so none needs a special case.
-void InvertAll(InversionWork& w)
+// and the values and their inverses are the leaves, from InverseCount on.
+// No value is 0 mod 65537, so none needs a special case.
+struct InverseTree {
+    uint64_t product[2 * InverseCount];
+    uint64_t inverse[2 * InverseCount];
+};
+
+void InvertLeaves(InverseTree& tree)
 {
     constexpr int n = InverseCount;
-    uint64_t* product = w.treeProduct;
-    uint64_t* inverse = w.treeInverse;
-    for (int i = 0; i < n; ++i)
-        product[n + i] = w.value[i];
+    uint64_t* product = tree.product;
+    uint64_t* inverse = tree.inverse;
+#pragma GCC unroll 18
     for (int i = n - 1; i >= 1; --i)
         product[i] = MultiplyWide(product[2 * i], product[2 * i + 1]);
     inverse[1] = InvertWide(product[1]);
+#pragma GCC unroll 18
     for (int i = 1; i < n; ++i) {
         inverse[2 * i] = MultiplyWide(inverse[i], product[2 * i + 1]);
         inverse[2 * i + 1] = MultiplyWide(inverse[i], product[2 * i]);
     }
-    for (int i = 0; i < n; ++i)
-        w.inverse[i] = inverse[n + i];
 }
 
 using Words = uint32_t[4];
@@ -221,13 +219,14 @@ void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption
 {
     const uint16_t* e = encryption.subkey;
     uint16_t* d = decryption.subkey;
-    Wiped<InversionWork> work;
+    Wiped<InverseTree> tree;
+    uint64_t* leaf = tree.product + InverseCount;
     for (int r = 0; r <= Rounds; ++r) {
-        work.value[2 * r] = Widen(e[6 * r]);
-        work.value[2 * r + 1] = Widen(e[6 * r + 3]);
+        leaf[2 * r] = Widen(e[6 * r]);
+        leaf[2 * r + 1] = Widen(e[6 * r + 3]);
     }
-    InvertAll(work);
-    const uint64_t* inverses = work.inverse;
+    InvertLeaves(tree);
+    const uint64_t* inverses = tree.inverse + InverseCount;
     // Decryption round r undoes encryption round 8 - r. Its two additive
     // subkeys trade places, except in the outer half rounds, where no swap
     // of the middle words lies between. 65536 is stored as 0.
