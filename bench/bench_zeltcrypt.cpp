@@ -17,6 +17,10 @@
 #include <string>
 #include <thread>
 
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+
 namespace {
 
 const char Key[] = "bench key text 16+";
@@ -39,17 +43,56 @@ void Check(bool ok, const char* what)
         throw std::runtime_error(std::string("wrong result: ") + what);
 }
 
-// Runs job in the timing loop and reports its heap allocations per call.
+// Processor cycles per time-stamp tick, where the machine shows both: the
+// time-stamp counter runs at a fixed rate, and a chain of 64-bit
+// multiplications, 3 cycles each on every x86-64 of the last fifteen years,
+// shows the core's rate. The least of many tries is the one least disturbed.
+double CyclesPerTick()
+{
+#if defined(__x86_64__)
+    static const double ratio = [] {
+        double least = 1e300;
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            uint64_t x = 3;
+            const uint64_t start = __rdtsc();
+            for (int i = 0; i < 2000; ++i)
+                __asm__ volatile("imul %0, %0\n\timul %0, %0\n\timul %0, %0\n\timul %0, %0" : "+r"(x));
+            const double ticks = static_cast<double>(__rdtsc() - start);
+            least = ticks < least ? ticks : least;
+        }
+        return 3.0 * 8000.0 / least;
+    }();
+    return ratio;
+#else
+    return 0;
+#endif
+}
+
+uint64_t Ticks()
+{
+#if defined(__x86_64__)
+    return __rdtsc();
+#else
+    return 0;
+#endif
+}
+
+// Runs job in the timing loop and reports its heap allocations per call
+// and, where the machine allows, its cycles per call.
 template <typename Job>
 void Measure(benchmark::State& state, Job job)
 {
     const size_t before = bench::AllocationsOfThisThread();
+    const uint64_t start = Ticks();
     for (auto _ : state)
         job();
-    if (state.thread_index() == 0)
+    const double iterations = static_cast<double>(state.iterations());
+    if (state.thread_index() == 0) {
         state.counters["allocs/call"] =
-            static_cast<double>(bench::AllocationsOfThisThread() - before) /
-            static_cast<double>(state.iterations());
+            static_cast<double>(bench::AllocationsOfThisThread() - before) / iterations;
+        if (CyclesPerTick() > 0)
+            state.counters["cycles/call"] = static_cast<double>(Ticks() - start) * CyclesPerTick() / iterations;
+    }
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -269,6 +312,7 @@ int main(int argc, char** argv)
     std::thread([] {}).join();
     gcry_check_version(nullptr);
     gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    CyclesPerTick();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

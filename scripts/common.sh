@@ -4,7 +4,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 BASE_PACKAGES=(cmake make g++ pkg-config binutils libcrypto++-dev libcli11-dev
-               libgcrypt20-dev libgtest-dev libbenchmark-dev)
+               libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind)
 
 # Installs the Debian packages that are not installed yet, and only those.
 InstallMissing() {
