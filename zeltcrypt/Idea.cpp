@@ -13,7 +13,7 @@ uint32_t Negate(uint32_t word)
     return (0x10000u - word) & 0xFFFFu;
 }
 
-// A 16-bit word as 1 to 65536, and back.
+// A 16-bit word as 1 to 65536, 0 standing for 65536; its low 16 bits go back.
 uint32_t Widen(uint32_t word)
 {
     return word | ((word - 1) & 0x10000u);
@@ -173,17 +173,13 @@ void DecryptLanes(const Keys& keys, uint64_t& chain, const unsigned char* in,
 
 void PrepareRoundKeys(const IdeaSchedule& schedule, IdeaRoundKeys& keys)
 {
-    const uint16_t* s = schedule.subkey;
-    for (int r = 0; r <= Rounds; ++r, s += 6) {
-        keys.factor[4 * r] = PrepareFactor(s[0]);
-        keys.addend[2 * r] = s[1];
-        keys.addend[2 * r + 1] = s[2];
-        keys.factor[4 * r + 1] = PrepareFactor(s[3]);
-        if (r < Rounds) {
-            keys.factor[4 * r + 2] = PrepareFactor(s[4]);
-            keys.factor[4 * r + 3] = PrepareFactor(s[5]);
-        }
-    }
+    const KeysOnTheWay preparing{schedule.subkey, keys};
+#pragma GCC unroll 34
+    for (int i = 0; i < 4 * Rounds + 2; ++i)
+        preparing.FactorAt(i);
+#pragma GCC unroll 18
+    for (int i = 0; i < 2 * Rounds + 2; ++i)
+        preparing.AddendAt(i);
 }
 
 template <typename Keys>

@@ -42,12 +42,14 @@ void ExpandIdeaKey(const unsigned char* key, IdeaSchedule& encryption);
 void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption);
 
 // CBC over whole blocks under a schedule; keys receives the schedule's
-// round keys, made ready on the way through the first block (or group of
-// blocks), and is the caller's to wipe. chain holds the chaining value (the
-// IV, or the cipher block before in), its first byte most significant, and
-// receives the one after the last block. Encryption keeps it in registers
-// from block to block; decryption, whose blocks do not wait for each
-// other, runs up to three side by side. in and out are apart.
+// round keys and is the caller's to wipe. chain holds the chaining value
+// (the IV, or the cipher block before in), its first byte most significant,
+// and receives the one after the last block. in and out are apart.
+// Encryption is one chain of products from block to block: it keeps the
+// chaining value in registers and makes the round keys ready on the way
+// through the first block, in the slots that chain leaves idle. Decryption's
+// blocks do not wait for each other: it makes the keys ready first and runs
+// up to three blocks side by side.
 void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, uint64_t& chain,
                     const unsigned char* in, unsigned char* out, int blocks);
 void DecryptIdeaCbc(const IdeaSchedule& decryption, IdeaRoundKeys& keys, uint64_t& chain,
