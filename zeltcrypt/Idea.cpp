@@ -6,7 +6,7 @@ namespace zeltcrypt {
 namespace {
 
 constexpr int Rounds = IdeaRounds;
-constexpr int InverseCount = 2 * (Rounds + 1);  // two multiplicative subkeys a round
+constexpr int InverseCount = IdeaInverseCount;
 
 uint32_t Negate(uint32_t word)
 {
@@ -40,11 +40,6 @@ uint64_t InvertWide(uint64_t x)
 // The tree is laid out as a heap: node i has the children 2i and 2i + 1,
 // and the values and their inverses are the leaves, from InverseCount on.
 // No value is 0 mod 65537, so none needs a special case.
-struct InverseTree {
-    uint64_t product[2 * InverseCount];
-    uint64_t inverse[2 * InverseCount];
-};
-
 void InvertLeaves(InverseTree& tree)
 {
     constexpr int n = InverseCount;
@@ -211,11 +206,10 @@ void ExpandIdeaKey(const unsigned char* key, IdeaSchedule& encryption)
     }
 }
 
-void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption)
+void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption, InverseTree& tree)
 {
     const uint16_t* e = encryption.subkey;
     uint16_t* d = decryption.subkey;
-    Wiped<InverseTree> tree;
     uint64_t* leaf = tree.product + InverseCount;
     for (int r = 0; r <= Rounds; ++r) {
         leaf[2 * r] = Widen(e[6 * r]);
@@ -238,6 +232,12 @@ void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption
             d[6 * r + 5] = e[from - 1];
         }
     }
+}
+
+void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption)
+{
+    Wiped<InverseTree> tree;
+    InvertIdeaSchedule(encryption, decryption, tree);
 }
 
 void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, uint64_t& chain,

@@ -38,7 +38,15 @@ struct IdeaRoundKeys {
 void ExpandIdeaKey(const unsigned char* key, IdeaSchedule& encryption);
 
 // The decryption schedule that undoes encryption: additive inverses mod
-// 65536 and multiplicative inverses mod 65537, in reverse round order.
+// 65536 and multiplicative inverses mod 65537, in reverse round order. The
+// inversion works in tree, which the caller wipes with its other secrets;
+// the form without it wipes its own.
+constexpr int IdeaInverseCount = 2 * (IdeaRounds + 1);  // two multiplicative subkeys a round
+struct InverseTree {
+    uint64_t product[2 * IdeaInverseCount];
+    uint64_t inverse[2 * IdeaInverseCount];
+};
+void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption, InverseTree& tree);
 void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption);
 
 // CBC over whole blocks under a schedule; keys receives the schedule's

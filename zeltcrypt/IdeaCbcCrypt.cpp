@@ -8,20 +8,30 @@ namespace zeltcrypt {
 namespace {
 
 // Everything a call derives from the key or the data, in one struct that
-// is wiped once however the call leaves.
+// is wiped once however the call leaves; decryption adds its own schedule
+// and the inversion's working values.
 struct CbcData {
     IdeaSchedule encryption;
-    IdeaSchedule decryption;
     IdeaRoundKeys keys;
     uint64_t chain;
     unsigned char partialIn[IdeaBlockSize];
     unsigned char partialOut[IdeaBlockSize];
 };
-using CbcState = Wiped<CbcData>;
+
+struct CbcDecryptionData : CbcData {
+    IdeaSchedule decryption;
+    InverseTree inversion;
+};
+
+void BeginCbc(CbcData& state, const unsigned char* keyBuffer)
+{
+    ExpandIdeaKey(keyBuffer, state.encryption);
+    state.chain = LoadIdeaBlock(keyBuffer);
+}
 
 // A trailing partial block, completed with zero bytes so that no input
 // byte beyond length is read; returns its length (0 when there is none).
-int LoadPartialBlock(CbcState& state, const unsigned char* input, int length)
+int LoadPartialBlock(CbcData& state, const unsigned char* input, int length)
 {
     const int rest = length % IdeaBlockSize;
     if (rest > 0) {
@@ -31,7 +41,7 @@ int LoadPartialBlock(CbcState& state, const unsigned char* input, int length)
     return rest;
 }
 
-void EncryptCbc(CbcState& state, const unsigned char* input, int length, unsigned char* output)
+void EncryptCbc(CbcData& state, const unsigned char* input, int length, unsigned char* output)
 {
     const int whole = length / IdeaBlockSize;
     EncryptIdeaCbc(state.encryption, state.keys, state.chain, input, output, whole);
@@ -44,9 +54,9 @@ void EncryptCbc(CbcState& state, const unsigned char* input, int length, unsigne
 // one) is deciphered as a whole block chained to the input block before it
 // (the IV when it is the first), and only as many leading bytes of the
 // result are kept as the partial block had.
-void DecryptCbc(CbcState& state, const unsigned char* input, int length, unsigned char* output)
+void DecryptCbc(CbcDecryptionData& state, const unsigned char* input, int length, unsigned char* output)
 {
-    InvertIdeaSchedule(state.encryption, state.decryption);
+    InvertIdeaSchedule(state.encryption, state.decryption, state.inversion);
     const int whole = length / IdeaBlockSize;
     DecryptIdeaCbc(state.decryption, state.keys, state.chain, input, output, whole);
     if (const int rest = LoadPartialBlock(state, input, length)) {
@@ -62,13 +72,15 @@ int IdeaCbcCrypt(const unsigned char* keyBuffer, int keyLength, unsigned char mo
 {
     if (keyLength != IdeaKeyLength || (mode != ModeEncrypt && mode != ModeDecrypt))
         return -1;
-    CbcState state;
-    ExpandIdeaKey(keyBuffer, state.encryption);
-    state.chain = LoadIdeaBlock(keyBuffer);
-    if (mode == ModeEncrypt)
+    if (mode == ModeEncrypt) {
+        Wiped<CbcData> state;
+        BeginCbc(state, keyBuffer);
         EncryptCbc(state, input, length, output);
-    else
+    } else {
+        Wiped<CbcDecryptionData> state;
+        BeginCbc(state, keyBuffer);
         DecryptCbc(state, input, length, output);
+    }
     return 0;
 }
 
