@@ -72,11 +72,11 @@ TEST_F(ToolTest, BatchWithABadLineWritesNothingAndNamesTheLine)
     const std::string summary = "zeltcrypt: 1 line(s) failed; nothing was written\n";
     struct Case { std::vector<std::string> args; std::string input, err; } cases[] = {
         {{"encrypt", "--key-file", key}, "ok\n" + std::string(25, 'x') + "\nok\n",
-         "-:2: password is longer than 24 characters\n"},
+         "-:2: password is longer than 24 bytes\n"},
         {{"encrypt", "--key-file", key, File("a", "fine\n"), File("b", "fine\n\n" + std::string(30, 'y'))}, "",
-         m_dir + "/b:3: password is longer than 24 characters\n"},
+         m_dir + "/b:3: password is longer than 24 bytes\n"},
         {{"decrypt", "--key-file", key}, LibraryText(Key, "ok") + "\n" + std::string(ZELTCRYPT_TEXT_MAX + 1, 'A') + "\n",
-         "-:2: text is longer than 32 characters\n"},
+         "-:2: text is longer than 32 bytes\n"},
         // Nothing is written that decrypt would refuse.
         {{"encrypt", "--key-file", key}, std::string("nul\0byte\n", 9), "-:1: the line holds a zero byte\n"},
         {{"encrypt", "--key-file", key}, "lone\rcarriage return\n",
@@ -100,7 +100,7 @@ TEST_F(ToolTest, KeyTextsAreRefusedOrWarnedAbout)
         {{"--key-file", KeyFile("nul", std::string("half\0key text ok\n", 17))}, {}, 1,
          "zeltcrypt: the key file " + m_dir + "/nul holds a zero byte in its first line\n"},
         {{"--key-file", KeyFile("long", std::string(ZELTCRYPT_KEY_TEXT_MAX + 1, 'k'))}, {}, 1,
-         "zeltcrypt: the key text is longer than 32 characters\n"},
+         "zeltcrypt: the key text is longer than 32 bytes\n"},
         {{"--key-file", passwords}, {}, 2,
          "zeltcrypt: the key file " + passwords + " is also an input (" + passwords + "); give them apart\n"},
         {{"--key-file", m_dir + "/missing"}, {}, 1, "zeltcrypt: " + m_dir + "/missing: No such file or directory\n"},
@@ -127,7 +127,7 @@ TEST_F(ToolTest, KeyTextsAreRefusedOrWarnedAbout)
         {{"--key-file", KeyFile("bom", bom + "\n")}, {}, bom,
          "zeltcrypt: warning: the key file " + m_dir + "/bom starts with a UTF-8 byte order mark; its 3 bytes are part of the key text\n"},
         {{"--key-file", KeyFile("short", "short\r\n")}, {}, "short",
-         "zeltcrypt: warning: the key text has 5 characters; the key is filled with zero bytes to 16\n"},
+         "zeltcrypt: warning: the key text has 5 bytes; the key is filled with zero bytes to 16\n"},
         {{}, {"ZELTCRYPT_KEY=" + Key + "\r"}, Key, ""},
         {{}, {"ZELTCRYPT_KEY=" + Key + "\nsecond line"}, Key, ""},
     };

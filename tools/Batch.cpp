@@ -1,7 +1,5 @@
 #include "Batch.h"
 
-#include "KeyText.h"
-#include "zeltcrypt/Wipe.h"
 #include "zeltcrypt/zeltcrypt.h"
 
 #include <cstdio>
@@ -30,14 +28,50 @@ Step Decrypt(const std::string& key, const std::string& text)
     return step;
 }
 
-// A result that holds control characters, or that does not encrypt back to
-// its text (a zero byte cut it short), is what a wrong key text or a text no
-// encryptor wrote gives.
-const char* DoubtAbout(const std::string& key, const std::string& text, const std::string& password)
+// Where a decrypted password stops being UTF-8 text without control
+// characters: a malformed or overlong sequence, a surrogate, a code point
+// beyond U+10FFFF, or a C0 or C1 control (DEL included). A wrong key gives
+// random bytes, which almost never pass.
+const char* NotText(const std::string& password)
 {
-    for (unsigned char c : password)
-        if (c < 0x20 || c == 0x7f)
+    const auto* p = reinterpret_cast<const unsigned char*>(password.data());
+    const size_t n = password.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F)
+                return "the result holds control characters";
+            ++i;
+            continue;
+        }
+        const size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (length == 0 || i + length > n)
+            return "the result is not UTF-8 text";
+        unsigned code = c & (0xFFu >> (length + 1));
+        for (size_t k = 1; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return "the result is not UTF-8 text";
+            code = code << 6 | (p[i + k] & 0x3F);
+        }
+        const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return "the result is not UTF-8 text";
+        if (code <= 0x9F)
             return "the result holds control characters";
+        i += length;
+    }
+    return nullptr;
+}
+
+// A result that is not text, or that does not encrypt back to its text (a
+// zero byte cut it short), is what a wrong key text or a text no encryptor
+// wrote gives. anyBytes leaves only the second test.
+const char* DoubtAbout(const std::string& key, const std::string& text, const std::string& password,
+                       bool anyBytes)
+{
+    if (!anyBytes)
+        if (const char* notText = NotText(password))
+            return notText;
     if (IsCanonicalText(text)) {
         // The deciphered bytes were the password and spaces up to the
         // text's padded length, unless a zero byte ended them early.
@@ -84,8 +118,15 @@ bool EncryptLine(const std::string& key, const std::string& password, std::strin
     return true;
 }
 
+// How a doubtful result is taken: warned about (decrypt) or refused
+// (rekey), with anyBytes deciding what counts as doubtful.
+struct Doubts {
+    bool refuse;
+    bool anyBytes;
+};
+
 bool DecryptLine(const std::string& key, const std::string& text, std::string& password,
-                 const Report& report, bool strict)
+                 const Report& report, Doubts doubts)
 {
     if (text.size() <= ZELTCRYPT_TEXT_MAX && !IsCanonicalText(text))
         report.Warn("no encryptor wrote this text; it decrypts to bytes that are probably "
@@ -97,8 +138,8 @@ bool DecryptLine(const std::string& key, const std::string& text, std::string& p
         Wipe(step.result);
         return report.Fail("the decrypted password holds a line break; is the key text right?");
     }
-    if (const char* doubt = DoubtAbout(key, text, step.result)) {
-        if (strict) {
+    if (const char* doubt = DoubtAbout(key, text, step.result, doubts.anyBytes)) {
+        if (doubts.refuse) {
             Wipe(step.result);
             return report.Fail(std::string(doubt) + "; is the old key text right?");
         }
@@ -109,10 +150,10 @@ bool DecryptLine(const std::string& key, const std::string& text, std::string& p
 }
 
 bool RekeyLine(const std::string& key, const std::string& newKey, const std::string& text,
-               std::string& newText, const Report& report)
+               std::string& newText, const Report& report, bool anyBytes)
 {
     std::string password;
-    if (!DecryptLine(key, text, password, report, true))
+    if (!DecryptLine(key, text, password, report, {true, anyBytes}))
         return false;
     Step encrypted = Encrypt(newKey, password);
     Step check = encrypted.code == ZELTCRYPT_OK ? Decrypt(newKey, encrypted.result)
@@ -130,65 +171,65 @@ bool RekeyLine(const std::string& key, const std::string& newKey, const std::str
 
 // What is wrong with a text, for check; empty when nothing is. No password
 // is shown.
-std::string ProblemWith(const std::string& key, const std::string& text)
+std::string ProblemWith(const std::string& key, const std::string& text, bool anyBytes)
 {
+    if (text.find('\0') != std::string::npos)
+        return "not a text: the line holds a zero byte";
     if (text.size() > ZELTCRYPT_TEXT_MAX)
-        return "not a text: longer than 32 characters";
+        return "not a text: longer than " + std::to_string(ZELTCRYPT_TEXT_MAX) + " bytes";
     if (!IsCanonicalText(text))
         return "not canonical: no encryptor wrote this text";
     Step step = Decrypt(key, text);
-    const char* doubt = step.code == ZELTCRYPT_OK ? DoubtAbout(key, text, step.result) : "failed";
+    const char* doubt = step.code == ZELTCRYPT_OK ? DoubtAbout(key, text, step.result, anyBytes) : "failed";
     Wipe(step.result);
     return doubt ? std::string("does not decrypt to a printable password: ") + doubt : "";
 }
 
 }  // namespace
 
-void Batch::Convert(const std::string& source, const std::string& content)
-{
-    size_t number = 0, start = 0;
-    std::string line;
-    while (start < content.size()) {
-        size_t end = content.find('\n', start);
-        if (end == std::string::npos)
-            end = content.size();
-        size_t stop = end;
-        if (stop > start && content[stop - 1] == '\r')
-            --stop;
-        line.assign(content, start, stop - start);
-        ConvertLine(source, ++number, line);
-        start = end + 1;
-    }
-    Wipe(line);
-}
-
 void Batch::ConvertLine(const std::string& source, size_t number, const std::string& line)
 {
     const Report report(source, number);
     std::string result;
     bool converted;
-    if (line.find('\0') != std::string::npos)
+    if (m_command == Command::Check) {
+        const std::string problem = ProblemWith(m_key, line, m_anyBytes);
+        converted = problem.empty();
+        result = source + ":" + std::to_string(number) + ": " + (converted ? "ok" : problem);
+    } else if (line.find('\0') != std::string::npos)
         converted = report.Fail("the line holds a zero byte");
     else if (m_command == Command::Encrypt)
         converted = EncryptLine(m_key, line, result, report);
     else if (m_command == Command::Decrypt)
-        converted = DecryptLine(m_key, line, result, report, false);
-    else if (m_command == Command::Rekey)
-        converted = RekeyLine(m_key, m_newKey, line, result, report);
-    else {
-        const std::string problem = ProblemWith(m_key, line);
-        converted = problem.empty();
-        result = source + ":" + std::to_string(number) + ": " + (converted ? "ok" : problem);
+        converted = DecryptLine(m_key, line, result, report, {false, false});
+    else
+        converted = RekeyLine(m_key, m_newKey, line, result, report, m_anyBytes);
+    Keep(converted, result);
+    Wipe(result);
+}
+
+void Batch::RefuseOverlong(const std::string& source, size_t number)
+{
+    const bool encrypting = m_command == Command::Encrypt;
+    const std::string limit = std::to_string(encrypting ? ZELTCRYPT_PASSWORD_MAX : ZELTCRYPT_TEXT_MAX);
+    if (m_command == Command::Check) {
+        Keep(false, source + ":" + std::to_string(number) + ": not a text: longer than " + limit + " bytes");
+        return;
     }
+    Report(source, number).Fail(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, encrypting));
+    Keep(false, "");
+}
+
+void Batch::Keep(bool converted, const std::string& result)
+{
     if (!converted)
         ++m_failures;
     // After a failure nothing will be written; the rest is still checked so
     // that every bad line is named, but no more output is kept.
     if (m_failures == 0 || m_command == Command::Check) {
-        m_out += result;
-        m_out += '\n';
+        m_out.Append(result);
+        m_out.Append('\n');
     }
-    Wipe(result);
 }
 
 bool IsCanonicalText(const std::string& text)
@@ -214,12 +255,14 @@ bool IsCanonicalText(const std::string& text)
 
 std::string MessageFor(int code, bool encrypting)
 {
+    const auto longer = [](const char* what, int limit) {
+        return std::string(what) + " is longer than " + std::to_string(limit) + " bytes";
+    };
     switch (code) {
     case ZELTCRYPT_BAD_ARGUMENT: return "invalid argument";
-    case ZELTCRYPT_KEY_TOO_LONG: return "key text is longer than 32 characters";
+    case ZELTCRYPT_KEY_TOO_LONG: return longer("key text", ZELTCRYPT_KEY_TEXT_MAX);
     case ZELTCRYPT_INPUT_TOO_LONG:
-        return encrypting ? "password is longer than 24 characters"
-                          : "text is longer than 32 characters";
+        return encrypting ? longer("password", ZELTCRYPT_PASSWORD_MAX) : longer("text", ZELTCRYPT_TEXT_MAX);
     case ZELTCRYPT_OUT_TOO_SMALL: return "output buffer is too small";
     case ZELTCRYPT_FAILED: return "the cipher step failed";
     default: return "unexpected result code " + std::to_string(code);

@@ -2,6 +2,8 @@
 // that is written only when every line converted.
 #pragma once
 
+#include "Secret.h"
+
 #include <string>
 
 namespace zeltcrypt_tool {
@@ -11,29 +13,32 @@ enum class Command { Encrypt, Decrypt, Rekey, Check };
 class Batch {
 public:
     // key (and newKey for Rekey) must outlive the batch; out receives one
-    // line per input line (for Check, a report per line).
-    Batch(Command command, const std::string& key, const std::string& newKey, std::string& out)
-        : m_command(command), m_key(key), m_newKey(newKey), m_out(out)
+    // line per input line (for Check, a report per line). With anyBytes,
+    // rekey and check take a decrypted password that is not UTF-8 text or
+    // holds control characters, as long as it encrypts back to its text.
+    Batch(Command command, const std::string& key, const std::string& newKey, SecretBuffer& out,
+          bool anyBytes = false)
+        : m_command(command), m_key(key), m_newKey(newKey), m_out(out), m_anyBytes(anyBytes)
     {
     }
 
-    // Converts every line of content, from source ("-" for standard input).
+    // One line of source ("-" for standard input), without its line end.
     // Warnings and failures go to standard error as "NAME:LINE: message".
-    void Convert(const std::string& source, const std::string& content);
-
-    // One line typed on the terminal (encrypt from a terminal).
-    void ConvertOne(const std::string& password) { ConvertLine("-", 1, password); }
+    void ConvertLine(const std::string& source, size_t number, const std::string& line);
+    // A line longer than any password or text, refused unread.
+    void RefuseOverlong(const std::string& source, size_t number);
 
     bool AllConverted() const { return m_failures == 0; }
     size_t Failures() const { return m_failures; }
 
 private:
-    void ConvertLine(const std::string& source, size_t number, const std::string& line);
+    void Keep(bool converted, const std::string& result);
 
     Command m_command;
     const std::string& m_key;
     const std::string& m_newKey;
-    std::string& m_out;
+    SecretBuffer& m_out;
+    bool m_anyBytes;
     size_t m_failures = 0;
 };
 

@@ -1,163 +1,261 @@
 #include "Files.h"
 
-#include "KeyText.h"
-#include "Messages.h"
+#include "Secret.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
 
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
 namespace zeltcrypt_tool {
 namespace {
 
-bool ReadAll(std::FILE* file, std::string& content)
-{
-    char chunk[1 << 16];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        content.append(chunk, got);
-    return !std::ferror(file);
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t at = 0;
-    while (at < bytes.size()) {
 #if defined(_WIN32)
-        const int chunk = static_cast<int>(std::min<size_t>(bytes.size() - at, 1 << 20));
-        const int wrote = _write(fd, bytes.data() + at, static_cast<unsigned>(chunk));
-#else
-        const ssize_t wrote = write(fd, bytes.data() + at, bytes.size() - at);
-#endif
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        at += static_cast<size_t>(wrote);
+
+FileId IdOfHandle(HANDLE handle)
+{
+    FileId id;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
+        GetFileInformationByHandle(handle, &info) &&
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        id.known = true;
+        id.volume = info.dwVolumeSerialNumber;
+        id.index = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
     }
-    return true;
+    return id;
 }
 
-std::string Shown(const std::string& name)
+long ReadSome(int fd, char* into, size_t size)
 {
-    return name == "-" ? "standard output" : name;
+    const unsigned chunk = static_cast<unsigned>(size < (1u << 30) ? size : (1u << 30));
+    return _read(fd, into, chunk);
 }
+
+#else
+
+// Only regular files: the files that writing can destroy. A terminal or
+// /dev/null as both input and output is no conflict.
+FileId IdOfStat(const struct stat& info)
+{
+    FileId id;
+    if (S_ISREG(info.st_mode)) {
+        id.known = true;
+        id.volume = static_cast<uint64_t>(info.st_dev);
+        id.index = static_cast<uint64_t>(info.st_ino);
+    }
+    return id;
+}
+
+long ReadSome(int fd, char* into, size_t size)
+{
+    for (;;) {
+        const ssize_t got = read(fd, into, size);
+        if (got >= 0 || errno != EINTR)
+            return static_cast<long>(got);
+    }
+}
+
+#endif
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& name, std::string& content)
-{
-    if (name == "-")
-        return ReadAll(stdin, content);
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (!file)
-        return false;
-    const bool ok = ReadAll(file, content);
-    const int error = errno;
-    std::fclose(file);
-    errno = error;
-    return ok;
-}
-
-bool SameFile(const std::string& a, const std::string& b)
+FileId IdOf(const std::string& name)
 {
 #if defined(_WIN32)
-    return a == b;
+    if (name == "-")
+        return IdOfHandle(GetStdHandle(STD_INPUT_HANDLE));
+    const HANDLE file = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const FileId id = IdOfHandle(file);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return id;
 #else
-    struct stat x {}, y {};
-    const bool gotA = a == "-" ? fstat(STDIN_FILENO, &x) == 0 : stat(a.c_str(), &x) == 0;
-    const bool gotB = b == "-" ? fstat(STDIN_FILENO, &y) == 0 : stat(b.c_str(), &y) == 0;
-    return gotA && gotB && x.st_dev == y.st_dev && x.st_ino == y.st_ino && !S_ISCHR(x.st_mode);
+    struct stat info {};
+    const bool got = name == "-" ? fstat(STDIN_FILENO, &info) == 0 : stat(name.c_str(), &info) == 0;
+    return got ? IdOfStat(info) : FileId{};
 #endif
 }
 
-Output::Output(std::string name, Kind kind, std::string keepModeOf)
-    : m_name(std::move(name)), m_keepModeOf(std::move(keepModeOf)), m_kind(kind)
+FileId IdOfStandardOutput()
 {
+#if defined(_WIN32)
+    return IdOfHandle(GetStdHandle(STD_OUTPUT_HANDLE));
+#else
+    struct stat info {};
+    return fstat(STDOUT_FILENO, &info) == 0 ? IdOfStat(info) : FileId{};
+#endif
 }
 
-Output::~Output()
+std::string InputName(const std::string& name)
 {
-    if (m_kind == Kind::Passwords)
-        Wipe(m_buffer);
-    if (!m_temporary.empty())
-        std::remove(m_temporary.c_str());
+    return name == "-" ? "standard input" : name;
 }
 
-bool Output::Commit()
+bool IsRegularFile(const std::string& name)
 {
-    if (m_name == "-") {
-        std::fflush(stdout);
-        if (!WriteAll(1, m_buffer)) {
-            Say(Failure("standard output", errno));
-            return false;
-        }
+    struct stat info {};
+    return stat(name.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG;
+}
+
+InputFile::~InputFile()
+{
+    if (m_owned && m_fd >= 0) {
+#if defined(_WIN32)
+        _close(m_fd);
+#else
+        close(m_fd);  // and with it the lock
+#endif
+    }
+}
+
+bool InputFile::Open(const std::string& name, bool lock)
+{
+    if (name == "-") {
+        m_fd = 0;
+        m_owned = false;
         return true;
     }
 #if defined(_WIN32)
-    m_temporary = m_name + ".zeltcrypt-new";
-    const int fd = _open(m_temporary.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                         _S_IREAD | _S_IWRITE);
-    if (fd < 0) {
-        const int error = errno;
-        m_temporary.clear();
-        Say(Failure(m_name, error));
-        return false;
-    }
-    const bool ok = WriteAll(fd, m_buffer) && _close(fd) == 0;
-    if (!ok || !MoveFileExA(m_temporary.c_str(), m_name.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        Say(Failure(m_name, ok ? EACCES : errno));
-        return false;
-    }
-    m_temporary.clear();
-    return true;
+    (void)lock;
+    m_fd = _open(name.c_str(), _O_RDONLY | _O_BINARY);
+    m_owned = m_fd >= 0;
+    return m_owned;
 #else
-    // mkstemp creates the file for the owner alone, as a file of passwords
-    // must be; others get the mode a new file would have.
-    std::string pattern = m_name + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        Say(Failure(m_name, errno));
-        return false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        if (!lock) {
+            m_fd = fd;
+            m_owned = true;
+            return true;
+        }
+        int locked;
+        while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        struct stat opened {}, named {};
+        if (locked != 0 || fstat(fd, &opened) != 0) {
+            const int error = errno;
+            close(fd);
+            errno = error;
+            return false;
+        }
+        // The run that held the lock may have renamed a new file over the
+        // name: then this one is gone from the folder and no longer the input.
+        if (stat(name.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+            m_fd = fd;
+            m_owned = true;
+            return true;
+        }
+        close(fd);
     }
-    m_temporary = pattern;
-    mode_t mode = 0600;
-    struct stat kept {};
-    if (!m_keepModeOf.empty() && stat(m_keepModeOf.c_str(), &kept) == 0) {
-        mode = kept.st_mode & 07777;
-    } else if (m_kind == Kind::Texts) {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, m_buffer) && fsync(fd) == 0;
-    int error = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && std::rename(m_temporary.c_str(), m_name.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        Say(Failure(Shown(m_name), error));
-        return false;
-    }
-    m_temporary.clear();
-    return true;
+    errno = EAGAIN;
+    return false;
 #endif
+}
+
+long InputFile::Read(char* into, size_t size)
+{
+    return ReadSome(m_fd, into, size);
+}
+
+LineReader::LineReader(InputFile& input) : m_input(input)
+{
+    m_line.reserve(MaxLine + 2);  // so that it never moves
+}
+
+LineReader::~LineReader()
+{
+    Wipe(m_line);
+    zeltcrypt::Wipe(m_chunk, sizeof m_chunk);
+}
+
+LineReader::Got LineReader::Next()
+{
+    m_line.clear();
+    bool seen = false, overlong = false;
+    for (;;) {
+        if (m_at == m_have) {
+            const long got = m_input.Read(m_chunk, sizeof m_chunk);
+            if (got < 0)
+                return Got::Error;
+            if (got == 0) {
+                if (!seen)
+                    return Got::End;
+                break;  // a last line without a line end
+            }
+            m_at = 0;
+            m_have = static_cast<size_t>(got);
+        }
+        seen = true;
+        const char* start = m_chunk + m_at;
+        const size_t available = m_have - m_at;
+        const void* end = std::memchr(start, '\n', available);
+        const size_t taken = end ? static_cast<size_t>(static_cast<const char*>(end) - start) : available;
+        // Room for the line and the "\r" before its "\n".
+        if (!overlong && m_line.size() + taken > MaxLine + 1)
+            overlong = true;
+        if (!overlong)
+            m_line.append(start, taken);
+        m_at += taken;
+        if (end) {
+            ++m_at;
+            break;
+        }
+    }
+    if (!overlong && !m_line.empty() && m_line.back() == '\r')
+        m_line.pop_back();
+    if (overlong || m_line.size() > MaxLine) {
+        Wipe(m_line);
+        return Got::Overlong;
+    }
+    return Got::Line;
+}
+
+bool ReadKeyFileStart(const std::string& name, size_t limit, std::string& content)
+{
+#if defined(_WIN32)
+    const int fd = _open(name.c_str(), _O_RDONLY | _O_BINARY);
+#else
+    // Opened without waiting for a FIFO's writer; read as any file after.
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+#endif
+    if (fd < 0)
+        return false;
+    char chunk[256];
+    content.reserve(limit + sizeof chunk);  // never moves, so no copy is left behind
+    bool ok = true;
+    while (content.size() < limit && content.find('\n') == std::string::npos) {
+        const size_t want = limit - content.size() < sizeof chunk ? limit - content.size() : sizeof chunk;
+        const long got = ReadSome(fd, chunk, want);
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        content.append(chunk, static_cast<size_t>(got));
+    }
+    const int error = errno;
+    zeltcrypt::Wipe(chunk, sizeof chunk);
+#if defined(_WIN32)
+    _close(fd);
+#else
+    close(fd);
+#endif
+    errno = error;
+    return ok;
 }
 
 }  // namespace zeltcrypt_tool

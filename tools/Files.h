@@ -1,39 +1,84 @@
-// Reading inputs and writing outputs, with every failure reported. "-" as a
-// name is standard input or standard output.
+// The tool's inputs: who a file is, whatever name reaches it; inputs read a
+// line at a time in bounded memory; key files read with a bound. "-" as a
+// name is standard input.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace zeltcrypt_tool {
 
-// The whole content of the named file; false with errno set when it cannot
-// be read (a directory, no permission, an I/O error).
-bool ReadWholeFile(const std::string& name, std::string& content);
+// A file's identity: device and inode, or on Windows the volume's serial
+// number and the file index. Unknown for a name that reaches no file.
+struct FileId {
+    bool known = false;
+    uint64_t volume = 0, index = 0;
+    bool operator==(const FileId& other) const
+    {
+        return known && other.known && volume == other.volume && index == other.index;
+    }
+    bool operator<(const FileId& other) const
+    {
+        return volume != other.volume ? volume < other.volume : index < other.index;
+    }
+};
 
-// Whether two names are one file (standard input for "-").
-bool SameFile(const std::string& a, const std::string& b);
+FileId IdOf(const std::string& name);  // "-": standard input
+FileId IdOfStandardOutput();           // known only when it is a regular file
 
-// An output that appears whole or not at all. For standard output the
-// bytes are written at Commit; for a file they go to a temporary file in the
-// same folder, which Commit renames over the file. A file holding passwords
-// is created readable by its owner only; keepModeOf gives a file whose
-// permissions the result takes over (rekey --in-place).
-class Output {
+// "standard input" for "-", the name itself otherwise.
+std::string InputName(const std::string& name);
+
+// An input opened for reading. With lock, an exclusive lock is taken and
+// held until the input is closed, on the file as it is when the lock is
+// granted: should another run have replaced the file meanwhile, the new
+// one is opened and locked instead.
+class InputFile {
 public:
-    enum class Kind { Texts, Passwords };
-    Output(std::string name, Kind kind, std::string keepModeOf = "");
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
-    ~Output();  // drops the temporary file unless committed
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
 
-    std::string& Buffer() { return m_buffer; }
-    // Writes and, for a file, renames; false with the message said.
-    bool Commit();
+    bool Open(const std::string& name, bool lock);  // false with errno set
+    // Up to size bytes into into; 0 at the end, -1 with errno set.
+    long Read(char* into, size_t size);
 
 private:
-    std::string m_name, m_keepModeOf, m_temporary;
-    Kind m_kind;
-    std::string m_buffer;
+    int m_fd = -1;
+    bool m_owned = false;
 };
+
+// The lines of an input, each without its line end ("\n", and one "\r"
+// before it). Memory does not grow with a line: a line longer than MaxLine
+// bytes is reported as overlong and its bytes are skipped as they come.
+class LineReader {
+public:
+    static constexpr size_t MaxLine = 64;  // beyond every valid password and text
+    enum class Got { Line, Overlong, End, Error };
+
+    explicit LineReader(InputFile& input);
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+    ~LineReader();
+
+    Got Next();  // Error with errno set
+    const std::string& Line() const { return m_line; }
+
+private:
+    InputFile& m_input;
+    std::string m_line;
+    char m_chunk[1 << 16];
+    size_t m_at = 0, m_have = 0;
+};
+
+// At most limit bytes from the start of a key file, ending after the first
+// "\n" if one comes sooner. A file that is not regular (a pipe, a FIFO, a
+// device) is read the same way and never waited for without a writer.
+// false with errno set when it cannot be read.
+bool ReadKeyFileStart(const std::string& name, size_t limit, std::string& content);
+
+// Whether name is a regular file (following symbolic links).
+bool IsRegularFile(const std::string& name);
 
 }  // namespace zeltcrypt_tool

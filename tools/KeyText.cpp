@@ -2,8 +2,8 @@
 
 #include "Files.h"
 #include "Messages.h"
+#include "Secret.h"
 #include "Terminal.h"
-#include "zeltcrypt/Wipe.h"
 #include "zeltcrypt/zeltcrypt.h"
 
 #include <sys/stat.h>
@@ -16,6 +16,7 @@ namespace zeltcrypt_tool {
 namespace {
 
 constexpr size_t FullKeyLength = 16;  // the IDEA key; a shorter text is zero-filled
+constexpr size_t KeyFileLimit = 4096;  // read of a key file, far beyond a key text's 32 bytes
 
 // The first line without its line end: the same rule for files and variables.
 std::string FirstLine(std::string text)
@@ -34,15 +35,23 @@ std::optional<std::string> FromFile(const std::string& name, const std::vector<s
                                      int& status)
 {
     status = ExitUsage;
+    const FileId key = IdOf(name);
     for (const auto& input : inputs)
-        if (SameFile(name, input)) {
+        if (key == IdOf(input)) {
             Say("the key file " + name + " is also an input (" + input + "); give them apart");
             return std::nullopt;
         }
     status = ExitRefused;
     std::string content;
-    if (!ReadWholeFile(name, content)) {
+    if (!ReadKeyFileStart(name, KeyFileLimit, content)) {
         Say(Failure(name, errno));
+        Wipe(content);
+        return std::nullopt;
+    }
+    if (content.find('\n') == std::string::npos && content.size() >= KeyFileLimit) {
+        Wipe(content);
+        Say("the key file " + name + " has no line end in its first " + std::to_string(KeyFileLimit) +
+            " bytes; a key text is at most " + std::to_string(ZELTCRYPT_KEY_TEXT_MAX) + " bytes");
         return std::nullopt;
     }
 #if !defined(_WIN32)
@@ -74,22 +83,16 @@ bool Usable(std::string& key, int& status)
         return false;
     }
     if (key.size() > ZELTCRYPT_KEY_TEXT_MAX) {
-        Say("the key text is longer than 32 characters");
+        Say("the key text is longer than " + std::to_string(ZELTCRYPT_KEY_TEXT_MAX) + " bytes");
         return false;
     }
     if (key.size() < FullKeyLength)
-        Warn("the key text has " + std::to_string(key.size()) +
-             " characters; the key is filled with zero bytes to 16");
+        Warn("the key text has " + std::to_string(key.size()) + " bytes; the key is filled with zero bytes to " +
+             std::to_string(FullKeyLength));
     return true;
 }
 
 }  // namespace
-
-void Wipe(std::string& secret)
-{
-    zeltcrypt::Wipe(secret.data(), secret.size());
-    secret.clear();
-}
 
 std::optional<std::string> FindKeyText(const KeySource& source,
                                        const std::vector<std::string>& inputs, int& status)

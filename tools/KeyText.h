@@ -18,17 +18,16 @@ struct KeySource {
 
 // The key text: the key file's first line, else the environment variable,
 // else asked without echo on the controlling terminal. Both a file's line
-// and a variable lose their line end ("\n", and one "\r" before it). A key
+// and a variable lose their line end ("\n", and one "\r" before it). Only
+// the start of a key file is read (a key text is at most 32 bytes), so a
+// device or a pipe that never ends is refused, not read without end. A key
 // text that is empty, holds a zero byte or is too long for the library is
-// refused; one shorter than 16 characters, a key file that starts with a
-// byte order mark, or one that others may read draws a warning. inputs are
-// the files being read ("-" for standard input): a key file that is one of
-// them is refused. Nothing, with the message said and *status set, when no
+// refused; one shorter than 16 bytes, a key file that starts with a byte
+// order mark, or one that others may read draws a warning. inputs are the
+// files being read ("-" for standard input): a key file that is one of them
+// is refused. Nothing, with the message said and *status set, when no
 // usable key text is found.
 std::optional<std::string> FindKeyText(const KeySource& source,
                                        const std::vector<std::string>& inputs, int& status);
-
-// Overwrites a secret string with the library's wipe and empties it.
-void Wipe(std::string& secret);
 
 }  // namespace zeltcrypt_tool

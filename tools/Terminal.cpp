@@ -1,7 +1,7 @@
 #include "Terminal.h"
 
-#include "KeyText.h"
 #include "Messages.h"
+#include "Secret.h"
 
 #include <cerrno>
 #include <cstdio>

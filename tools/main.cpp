@@ -4,14 +4,17 @@
 #include "Files.h"
 #include "KeyText.h"
 #include "Messages.h"
+#include "Output.h"
 #include "Terminal.h"
 #include "zeltcrypt/zeltcrypt.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
 using namespace zeltcrypt_tool;
 
@@ -36,26 +39,33 @@ const char* const Commands[] = {"encrypt", "decrypt", "rekey", "check", "help"};
 
 struct Options {
     std::string keyFile, newKeyFile, output;
-    bool inPlace = false;
+    bool inPlace = false, anyBytes = false;
     std::vector<std::string> files;
     std::vector<std::string> helpFor;
+    std::vector<CLI::Option*> fileOptions;  // those whose value names a file
 };
 
 CLI::App* AddCommand(CLI::App& app, Options& options, const char* name, const char* what,
                      Command command)
 {
     CLI::App* sub = app.add_subcommand(name, what);
-    sub->add_option("--key-file", options.keyFile, "file whose first line is the key text");
+    options.fileOptions.push_back(
+        sub->add_option("--key-file", options.keyFile, "file whose first line is the key text"));
     if (command == Command::Rekey)
-        sub->add_option("--new-key-file", options.newKeyFile,
-                        "file whose first line is the new key text");
+        options.fileOptions.push_back(sub->add_option("--new-key-file", options.newKeyFile,
+                                                      "file whose first line is the new key text"));
     if (command != Command::Check) {
         CLI::Option* output = sub->add_option(
             "-o,--output", options.output, "write to FILE, replacing it only when all lines convert");
+        options.fileOptions.push_back(output);
         if (command == Command::Rekey)
             sub->add_flag("--in-place", options.inPlace, "rewrite each FILE in place")
                 ->excludes(output);
     }
+    if (command == Command::Rekey || command == Command::Check)
+        sub->add_flag("--any-bytes", options.anyBytes,
+                      "take passwords that are not UTF-8 text or hold control characters, if they "
+                      "encrypt back to their text");
     sub->add_option("FILE", options.files, "input files (- for standard input); standard input when none");
     return sub;
 }
@@ -68,7 +78,7 @@ bool KnownCommand(const char* arg)
     return false;
 }
 
-// What a batch needs: the key texts, and the output that receives it all.
+// What a batch needs: the key texts, and the outputs that receive it all.
 class Run {
 public:
     Run(Command command, const Options& options) : m_command(command), m_options(options)
@@ -83,51 +93,102 @@ public:
 
     int Go()
     {
-        if (const int status = CheckOutputs())
+        if (const int status = CheckInPlace())
+            return status;
+        if (!PrepareOutputs())
+            return ExitRefused;
+        if (const int status = CheckOutputsAreApart())
             return status;
         int status = ExitSuccess;
         if (!TakeKeys(status))
             return status;
         if (m_command == Command::Encrypt && m_options.files.empty() && InputIsTerminal())
             return EncryptFromTerminal();
-        if (m_options.inPlace)
-            return InPlace();
-        Output out(m_options.output.empty() ? "-" : m_options.output,
-                   m_command == Command::Decrypt ? Output::Kind::Passwords : Output::Kind::Texts);
-        Batch batch(m_command, m_key, m_newKey, out.Buffer());
-        for (const auto& name : m_inputs)
-            if (!ConvertFile(batch, name))
+        size_t failures = 0;
+        for (size_t i = 0; i < m_inputs.size(); ++i) {
+            Batch batch(m_command, m_key, m_newKey, m_outputs[m_options.inPlace ? i : 0]->Buffer(),
+                        m_options.anyBytes);
+            if (!ConvertFile(batch, m_inputs[i]))
                 return ExitRefused;
-        if (m_command == Command::Check) {
-            const bool written = out.Commit();
-            return written && batch.AllConverted() ? ExitSuccess : ExitRefused;
+            failures += batch.Failures();
         }
-        if (!batch.AllConverted()) {
-            Say(std::to_string(batch.Failures()) + " line(s) failed; nothing was written");
+        if (m_command == Command::Check)
+            return WriteAll() && failures == 0 ? ExitSuccess : ExitRefused;
+        if (failures) {
+            Say(std::to_string(failures) + " line(s) failed; nothing was written");
             return ExitRefused;
         }
-        return out.Commit() ? ExitSuccess : ExitRefused;
+        return WriteAll() ? ExitSuccess : ExitRefused;
     }
 
 private:
-    int CheckOutputs() const
+    int CheckInPlace() const
     {
         if (m_options.inPlace && m_options.files.empty()) {
             Say("--in-place needs the files to rewrite");
             return ExitUsage;
         }
         for (const auto& name : m_inputs)
-            if (name == "-" && m_options.inPlace) {
-                Say("--in-place cannot rewrite standard input");
+            if (m_options.inPlace && (name == "-" || !IsRegularFile(name))) {
+                Say(name == "-" ? std::string("--in-place cannot rewrite standard input")
+                                : "--in-place rewrites regular files; " + name + " is not one");
                 return ExitUsage;
             }
-        if (!m_options.output.empty())
-            for (const auto& name : m_inputs)
-                if (SameFile(m_options.output, name)) {
-                    Say("the output " + m_options.output + " is also an input; use rekey --in-place "
-                        "to rewrite a file");
-                    return ExitUsage;
+        return ExitSuccess;
+    }
+
+    // Each output is looked at, and a file to be replaced locked, before
+    // anything is read. Several files are locked in one order, the order of
+    // their identities, so that two runs on the same files cannot wait for
+    // each other.
+    bool PrepareOutputs()
+    {
+        const Output::Kind kind = m_command == Command::Decrypt ? Output::Kind::Passwords : Output::Kind::Texts;
+        if (!m_options.inPlace) {
+            m_outputs.push_back(std::make_unique<Output>(m_options.output.empty() ? "-" : m_options.output, kind));
+            return m_outputs.back()->Prepare();
+        }
+        std::vector<size_t> order(m_inputs.size());
+        std::vector<FileId> ids;
+        for (size_t i = 0; i < m_inputs.size(); ++i) {
+            order[i] = i;
+            ids.push_back(IdOf(m_inputs[i]));
+            m_outputs.push_back(std::make_unique<Output>(m_inputs[i], kind));
+        }
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ids[a] < ids[b]; });
+        for (size_t i = 0; i < order.size(); ++i) {
+            for (size_t j = 0; j < i; ++j)
+                if (ids[order[j]] == ids[order[i]]) {
+                    Say(m_inputs[order[i]] + " is given twice; it is rewritten once");
+                    return false;
                 }
+            if (!m_outputs[order[i]]->Prepare())
+                return false;
+        }
+        return true;
+    }
+
+    // Files are compared as files, whatever names reach them: an output that
+    // is an input (but through --in-place) or a key file would be destroyed.
+    int CheckOutputsAreApart() const
+    {
+        if (m_options.inPlace)
+            return ExitSuccess;
+        const Output& out = *m_outputs.front();
+        const bool toStandardOutput = out.Name() == "-";
+        const FileId id = toStandardOutput ? IdOfStandardOutput() : out.Id();
+        const std::string shown = toStandardOutput ? "standard output" : "the output " + out.Name();
+        for (const auto& name : m_inputs)
+            if (id == IdOf(name)) {
+                Say(shown + " is also the input " + InputName(name) +
+                    (m_command == Command::Rekey ? "; use --in-place to rewrite a file" : ""));
+                return ExitUsage;
+            }
+        for (const std::string* keyFile : {&m_options.keyFile, &m_options.newKeyFile})
+            if (!keyFile->empty() && id == IdOf(*keyFile)) {
+                Say(shown + " is the key file " + *keyFile + "; writing it would destroy the key text");
+                return ExitUsage;
+            }
         return ExitSuccess;
     }
 
@@ -163,53 +224,60 @@ private:
         auto password = AskTwiceIfNeeded("Password: ", "Repeat the password: ", "passwords", status);
         if (!password)
             return status;
-        Output out(m_options.output.empty() ? "-" : m_options.output, Output::Kind::Texts);
-        Batch batch(m_command, m_key, m_newKey, out.Buffer());
-        batch.ConvertOne(*password);
+        Batch batch(m_command, m_key, m_newKey, m_outputs.front()->Buffer());
+        batch.ConvertLine("-", 1, *password);
         Wipe(*password);
         if (!batch.AllConverted())
             return ExitRefused;
-        return out.Commit() ? ExitSuccess : ExitRefused;
+        return WriteAll() ? ExitSuccess : ExitRefused;
     }
 
-    // Every file is converted before any is replaced.
-    int InPlace()
+    // All or nothing across files: every temporary file is written and
+    // synced before the first is renamed. Should a rename itself fail, the
+    // files already replaced are named.
+    bool WriteAll()
     {
-        std::vector<std::unique_ptr<Output>> outputs;
-        size_t failures = 0;
-        for (const auto& name : m_inputs) {
-            outputs.push_back(std::make_unique<Output>(name, Output::Kind::Texts, name));
-            Batch batch(m_command, m_key, m_newKey, outputs.back()->Buffer());
-            if (!ConvertFile(batch, name))
-                return ExitRefused;
-            failures += batch.Failures();
+        for (auto& out : m_outputs)
+            if (!out->Write())
+                return false;
+        std::vector<std::string> replaced;
+        for (auto& out : m_outputs) {
+            if (!out->Replace()) {
+                if (!replaced.empty()) {
+                    std::string names;
+                    for (const auto& name : replaced)
+                        names += (names.empty() ? "" : ", ") + name;
+                    Say("replaced before the failure: " + names);
+                }
+                return false;
+            }
+            replaced.push_back(out->Name());
         }
-        if (failures) {
-            Say(std::to_string(failures) + " line(s) failed; no file was changed");
-            return ExitRefused;
-        }
-        for (auto& out : outputs)
-            if (!out->Commit())
-                return ExitRefused;
-        return ExitSuccess;
+        return true;
     }
 
     bool ConvertFile(Batch& batch, const std::string& name)
     {
-        std::string content;
-        if (!ReadWholeFile(name, content)) {
-            Say(Failure(name == "-" ? "standard input" : name, errno));
-            Wipe(content);
+        InputFile input;
+        if (!input.Open(name, false)) {
+            Say(Failure(InputName(name), errno));
             return false;
         }
-        batch.Convert(name, content);
-        Wipe(content);
-        return true;
+        LineReader lines(input);
+        for (size_t number = 1;; ++number) {
+            switch (lines.Next()) {
+            case LineReader::Got::Line: batch.ConvertLine(name, number, lines.Line()); break;
+            case LineReader::Got::Overlong: batch.RefuseOverlong(name, number); break;
+            case LineReader::Got::End: return true;
+            case LineReader::Got::Error: Say(Failure(InputName(name), errno)); return false;
+            }
+        }
     }
 
     Command m_command;
     const Options& m_options;
     std::vector<std::string> m_inputs;
+    std::vector<std::unique_ptr<Output>> m_outputs;
     std::string m_key, m_newKey;
 };
 
@@ -267,6 +335,11 @@ int Main(int argc, char** argv)
         std::cout << about->help();
         return std::cout.flush() ? ExitSuccess : ExitRefused;
     }
+    for (const CLI::Option* option : options.fileOptions)
+        if (option->count() > 0 && option->as<std::string>().empty()) {
+            Say(option->get_name() + " needs a file name, not an empty value");
+            return ExitUsage;
+        }
     const Command command = encrypt->parsed()   ? Command::Encrypt
                             : decrypt->parsed() ? Command::Decrypt
                             : rekey->parsed()   ? Command::Rekey

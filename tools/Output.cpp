@@ -1,0 +1,464 @@
+#include "Output.h"
+
+#include "Messages.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+namespace zeltcrypt_tool {
+namespace {
+
+// The temporary files that exist now, removed should the tool be ended by
+// a signal (or, on Windows, Ctrl-C or a closed console) before it removes
+// or renames them itself. Changes happen with those signals held back, so
+// the handler never sees the list half changed.
+std::vector<std::string> temporaries;
+
+#if defined(_WIN32)
+
+BOOL WINAPI RemoveTemporariesOnExit(DWORD)
+{
+    for (const auto& path : temporaries)
+        DeleteFileA(path.c_str());
+    return FALSE;  // and end as the event would
+}
+
+class HoldSignals {
+public:
+    HoldSignals()
+    {
+        static const bool installed = SetConsoleCtrlHandler(RemoveTemporariesOnExit, TRUE) != 0;
+        (void)installed;
+    }
+};
+
+#else
+
+const int Ending[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void RemoveTemporariesOnSignal(int signal)
+{
+    for (const auto& path : temporaries)
+        unlink(path.c_str());
+    std::signal(signal, SIG_DFL);
+    raise(signal);  // delivered as the handler returns: the tool ends as it would have
+}
+
+class HoldSignals {
+public:
+    HoldSignals()
+    {
+        static const bool installed = [] {
+            struct sigaction action {};
+            action.sa_handler = RemoveTemporariesOnSignal;
+            sigemptyset(&action.sa_mask);
+            for (const int signal : Ending)
+                sigaddset(&action.sa_mask, signal);
+            for (const int signal : Ending) {
+                struct sigaction previous {};
+                // A signal the caller ignores stays ignored.
+                if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+                    sigaction(signal, &action, nullptr);
+            }
+            return true;
+        }();
+        (void)installed;
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (const int signal : Ending)
+            sigaddset(&ending, signal);
+        sigprocmask(SIG_BLOCK, &ending, &m_saved);
+    }
+    ~HoldSignals() { sigprocmask(SIG_SETMASK, &m_saved, nullptr); }
+
+private:
+    sigset_t m_saved;
+};
+
+#endif
+
+#if defined(_WIN32)
+void Register(const std::string& path)
+{
+    const HoldSignals held;
+    temporaries.push_back(path);
+}
+#endif
+
+void Unregister(const std::string& path)
+{
+    const HoldSignals held;
+    temporaries.erase(std::remove(temporaries.begin(), temporaries.end(), path), temporaries.end());
+}
+
+bool WriteAll(int fd, const char* bytes, size_t size)
+{
+    size_t at = 0;
+    while (at < size) {
+#if defined(_WIN32)
+        const unsigned chunk = static_cast<unsigned>(std::min<size_t>(size - at, 1 << 20));
+        const int wrote = _write(fd, bytes + at, chunk);
+#else
+        const ssize_t wrote = write(fd, bytes + at, size - at);
+#endif
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        at += static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+#if defined(_WIN32)
+
+std::string WindowsReason(DWORD error)
+{
+    char text[512] = "";
+    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                        sizeof text, nullptr))
+        return "error " + std::to_string(error);
+    std::string reason = text;
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
+        reason.pop_back();
+    return reason;
+}
+
+// The file's identity, size and time of last change, to see whether another
+// run replaced or changed it meanwhile.
+bool Describe(const std::string& path, FileId& id, long long& size, long long& modified, DWORD& links)
+{
+    const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (!ok)
+        return false;
+    id.known = true;
+    id.volume = info.dwVolumeSerialNumber;
+    id.index = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    size = static_cast<long long>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    modified = static_cast<long long>(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime;
+    links = info.nNumberOfLinks;
+    return true;
+}
+
+#else
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// Opens and locks the file at path, as it is once the lock is granted.
+int LockFile(const std::string& path, struct stat& info)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return -1;
+        int locked;
+        while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        struct stat named {};
+        if (locked == 0 && fstat(fd, &info) == 0 && stat(path.c_str(), &named) == 0 &&
+            named.st_dev == info.st_dev && named.st_ino == info.st_ino)
+            return fd;
+        const int error = errno;
+        close(fd);
+        if (locked != 0) {
+            errno = error;
+            return -1;
+        }
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+// /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N are the tool's
+// own descriptors: written into as they are, never replaced.
+int DescriptorNamed(const std::string& name)
+{
+    if (name == "/dev/stdout")
+        return STDOUT_FILENO;
+    if (name == "/dev/stderr")
+        return STDERR_FILENO;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::string start = prefix;
+        if (name.compare(0, start.size(), start) == 0 && name.size() > start.size() &&
+            name.find_first_not_of("0123456789", start.size()) == std::string::npos)
+            return std::atoi(name.c_str() + start.size());
+    }
+    return -1;
+}
+
+#endif
+
+}  // namespace
+
+Output::Output(std::string name, Kind kind) : m_name(std::move(name)), m_kind(kind) {}
+
+Output::~Output()
+{
+    if (!m_temporary.empty()) {
+        std::remove(m_temporary.c_str());
+        Unregister(m_temporary);
+    }
+#if !defined(_WIN32)
+    if (m_lock >= 0)
+        close(m_lock);
+#endif
+}
+
+bool Output::Prepare()
+{
+    if (m_name == "-") {
+        m_target = Target::Descriptor;
+        m_descriptor = 1;
+        return true;
+    }
+#if defined(_WIN32)
+    m_path = m_name;
+    const DWORD attributes = GetFileAttributesA(m_name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        m_target = Target::File;  // a new file, or a name that no file can have (said on writing)
+        return true;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        Say(m_name + ": is a folder");
+        return false;
+    }
+    DWORD links = 1;
+    if (!Describe(m_name, m_id, m_size, m_modified, links)) {
+        m_target = Target::Special;  // NUL, CON and other devices
+        return true;
+    }
+    if (links > 1) {
+        Say(m_name + " has " + std::to_string(links) + " hard links; replacing it would split them");
+        return false;
+    }
+    m_target = Target::File;
+    m_exists = true;
+    return true;
+#else
+    if ((m_descriptor = DescriptorNamed(m_name)) >= 0) {
+        m_target = Target::Descriptor;
+        return true;
+    }
+    struct stat link {};
+    if (lstat(m_name.c_str(), &link) != 0) {
+        m_path = m_name;  // a new file, or a folder that is missing (said on writing)
+        m_target = Target::File;
+        return true;
+    }
+    char* resolved = realpath(m_name.c_str(), nullptr);
+    if (!resolved) {
+        Say(m_name + ": not writing through a symbolic link to a missing file");
+        return false;
+    }
+    m_path = resolved;
+    std::free(resolved);
+    struct stat info {};
+    if (stat(m_path.c_str(), &info) != 0) {
+        Say(Failure(m_name, errno));
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        Say(Failure(m_name, EISDIR));
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        m_target = Target::Special;
+        return true;
+    }
+    if ((m_lock = LockFile(m_path, info)) < 0) {
+        Say(Failure(m_name, errno));
+        return false;
+    }
+    if (info.st_nlink > 1) {
+        Say(m_name + " has " + std::to_string(info.st_nlink) + " hard links; replacing it would split them");
+        return false;
+    }
+    m_target = Target::File;
+    m_exists = true;
+    m_id = {true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    m_owner = info.st_uid;
+    m_group = info.st_gid;
+    m_mode = info.st_mode & 07777;
+    return true;
+#endif
+}
+
+bool Output::Write()
+{
+    if (m_target == Target::File)
+        return WriteTemporary();
+    int fd = m_descriptor;
+    if (m_target == Target::Special) {
+#if defined(_WIN32)
+        fd = _open(m_path.c_str(), _O_WRONLY | _O_BINARY);
+#else
+        fd = open(m_path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);  // a FIFO waits for its reader here
+#endif
+        if (fd < 0) {
+            Say(Failure(m_name, errno));
+            return false;
+        }
+    }
+    std::fflush(stdout);
+    bool ok = WriteAll(fd, m_buffer.Data(), m_buffer.Size());
+    int error = errno;
+    if (m_target == Target::Special) {
+#if defined(_WIN32)
+        const bool closed = _close(fd) == 0;
+#else
+        const bool closed = close(fd) == 0;
+#endif
+        if (ok && !closed) {
+            ok = false;
+            error = errno;
+        }
+    }
+    if (!ok)
+        Say(Failure(m_name == "-" ? "standard output" : m_name, error));
+    return ok;
+}
+
+#if !defined(_WIN32)
+// mkstemp with the name listed for removal at once, no signal in between.
+int Output::CreateTemporary(std::string pattern)
+{
+    const HoldSignals held;
+    const int fd = mkstemp(pattern.data());
+    if (fd >= 0) {
+        temporaries.push_back(pattern);
+        m_temporary = pattern;
+    }
+    return fd;
+}
+#endif
+
+bool Output::WriteTemporary()
+{
+#if defined(_WIN32)
+    // A new name each time, created only if no file has it.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD error = ERROR_FILE_EXISTS;
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE && error == ERROR_FILE_EXISTS; ++attempt) {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%06lx",
+                      static_cast<unsigned long>((now.QuadPart ^ GetCurrentProcessId() * 2654435761u ^ ++counter) & 0xFFFFFF));
+        m_temporary = m_path + suffix;
+        file = CreateFileA(m_temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        m_temporary.clear();
+        Say(m_name + ": " + WindowsReason(error));
+        return false;
+    }
+    Register(m_temporary);
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
+    bool ok = fd >= 0 && WriteAll(fd, m_buffer.Data(), m_buffer.Size());
+    int failure = errno;
+    if (fd >= 0 && _close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (!ok) {
+        Say(Failure(m_name, failure));
+        return false;
+    }
+    return true;
+#else
+    int fd = CreateTemporary(m_path + ".XXXXXX");
+    if (fd < 0 && errno == ENAMETOOLONG)  // no room for a suffix: a short name in the same folder
+        fd = CreateTemporary(FolderOf(m_path) + "/.zeltcrypt.XXXXXX");
+    if (fd < 0) {
+        Say(Failure(m_name, errno));
+        return false;
+    }
+    // mkstemp creates the file for its owner alone, as a file of passwords
+    // must be. A replaced file keeps its owner, group (where the tool may
+    // give them) and mode; a new file of texts gets the mode any new file
+    // would have.
+    mode_t mode = 0600;
+    if (m_exists) {
+        if (fchown(fd, static_cast<uid_t>(m_owner), static_cast<gid_t>(m_group)) != 0 &&
+            fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(m_group)) != 0) {
+            // Another user's file rewritten by its group: it becomes ours.
+        }
+        mode = static_cast<mode_t>(m_mode);
+    } else if (m_kind == Kind::Texts) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, m_buffer.Data(), m_buffer.Size()) && fsync(fd) == 0;
+    int error = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        Say(Failure(m_name, error));
+        return false;
+    }
+    return true;
+#endif
+}
+
+bool Output::Replace()
+{
+    if (m_target != Target::File)
+        return true;
+#if defined(_WIN32)
+    if (m_exists) {
+        FileId now;
+        long long size = -1, modified = 0;
+        DWORD links = 1;
+        if (!Describe(m_path, now, size, modified, links) || !(now == m_id) || size != m_size ||
+            modified != m_modified) {
+            Say(m_name + " changed while it was being converted; it was left as it is now");
+            return false;
+        }
+    }
+    if (!MoveFileExA(m_temporary.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        Say(m_name + ": " + WindowsReason(GetLastError()));
+        return false;
+    }
+#else
+    if (std::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
+        Say(Failure(m_name, errno));
+        return false;
+    }
+#endif
+    Unregister(m_temporary);
+    m_temporary.clear();
+    return true;
+}
+
+}  // namespace zeltcrypt_tool
