@@ -111,14 +111,29 @@ Outcome ToolTest::Run(std::vector<std::string> args, const std::string& input,
 
 Outcome ToolTest::Run(std::vector<std::string> args, const RunOptions& options)
 {
-    const std::string in = options.stdinPath.empty() ? File(".stdin", options.input) : options.stdinPath;
-    const std::string out = options.stdoutPath.empty() ? m_dir + "/.stdout" : options.stdoutPath;
-    const std::string err = m_dir + "/.stderr";
+    return Await(Launch(std::move(args), options));
+}
+
+Started ToolTest::Launch(std::vector<std::string> args, const RunOptions& options)
+{
+    static int launches = 0;
+    const std::string tag = std::to_string(++launches);
+    const std::string in = options.stdinPath.empty() ? File(".stdin" + tag, options.input) : options.stdinPath;
+    const bool capture = options.stdoutPath.empty();
+    const std::string out = capture ? m_dir + "/.stdout" + tag : options.stdoutPath;
+    const std::string err = m_dir + "/.stderr" + tag;
+    std::vector<std::string> environment = options.environment;
+    if (!options.preload.empty()) {
+        std::string list;
+        for (const auto& library : options.preload)
+            list += (list.empty() ? "" : ":") + library;
+        environment.push_back("LD_PRELOAD=" + list);
+    }
     const pid_t child = fork();
     if (child == 0) {
         setsid();  // no controlling terminal: nothing to prompt on
         Redirect(in, 0, O_RDONLY);
-        Redirect(out, 1, O_WRONLY | O_CREAT | O_TRUNC);
+        Redirect(out, 1, O_WRONLY | O_CREAT | (options.appendStdout ? O_APPEND : O_TRUNC));
         Redirect(err, 2, O_WRONLY | O_CREAT | O_TRUNC);
         if (options.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(125);
@@ -127,13 +142,21 @@ Outcome ToolTest::Run(std::vector<std::string> args, const RunOptions& options)
                                static_cast<rlim_t>(options.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        Exec(ToolCommand(args), options.environment);
+        Exec(ToolCommand(args), environment);
     }
+    return {child, out, err, capture};
+}
+
+Outcome ToolTest::Await(const Started& run)
+{
     int status = 0;
     rusage usage {};
-    wait4(child, &status, 0, &usage);
-    return {StatusOf(status), options.stdoutPath.empty() ? Slurp(out) : "", Slurp(err),
-            usage.ru_maxrss};
+    wait4(run.pid, &status, 0, &usage);
+    Outcome outcome{StatusOf(status), run.capture ? Slurp(run.out) : "", Slurp(run.err), usage.ru_maxrss};
+    if (run.capture)
+        unlink(run.out.c_str());
+    unlink(run.err.c_str());
+    return outcome;
 }
 
 Terminal::Terminal(std::vector<std::string> args, const std::string& stdoutPath,

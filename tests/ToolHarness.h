@@ -23,8 +23,17 @@ struct RunOptions {
     std::vector<std::string> environment;  // the whole environment
     std::string stdinPath;                 // instead of input, when given
     std::string stdoutPath;                // instead of a capture, when given
+    bool appendStdout = false;             // stdoutPath opened to append, as >> does
     bool asNobody = false;                 // drop root, so that modes bite
     long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes, when set
+    std::vector<std::string> preload;      // LD_PRELOAD for the tool alone
+};
+
+// A run started and not yet waited for.
+struct Started {
+    pid_t pid;
+    std::string out, err;  // where its output goes
+    bool capture;
 };
 
 class ToolTest : public ::testing::Test {
@@ -41,6 +50,9 @@ protected:
     Outcome Run(std::vector<std::string> args, const std::string& input = "",
                 std::vector<std::string> environment = {});
     Outcome Run(std::vector<std::string> args, const RunOptions& options);
+    // The same in two steps, for runs side by side and signals sent midway.
+    Started Launch(std::vector<std::string> args, const RunOptions& options);
+    Outcome Await(const Started& run);
 
     std::string m_dir;
 };

@@ -149,7 +149,7 @@ TEST_F(ToolTest, ReadErrorsNameTheFileAndTheReason)
     struct Case { std::vector<std::string> args; RunOptions options; std::string err; } cases[] = {
         {{m_dir}, {}, m_dir + ": Is a directory"},
         {{m_dir + "/missing"}, {}, m_dir + "/missing: No such file or directory"},
-        {{}, {"", {}, m_dir, "", false}, "standard input: Is a directory"},
+        {{}, [&] { RunOptions o; o.stdinPath = m_dir; return o; }(), "standard input: Is a directory"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"encrypt", "--key-file", key};

@@ -75,7 +75,10 @@ const char* DoubtAbout(const std::string& key, const std::string& text, const st
     if (IsCanonicalText(text)) {
         // The deciphered bytes were the password and spaces up to the
         // text's padded length, unless a zero byte ended them early.
-        std::string padded = password;
+        // Made in a block of its final size, so that no copy moves away.
+        std::string padded;
+        padded.reserve(ZELTCRYPT_OUT_SIZE);
+        padded = password;
         padded.resize(text.size() / 4 * 3 / 8 * 8, ' ');
         Step again = Encrypt(key, padded);
         Wipe(padded);

@@ -70,6 +70,19 @@ CLI::App* AddCommand(CLI::App& app, Options& options, const char* name, const ch
     return sub;
 }
 
+// Help and the version go to standard output, whose write errors are
+// reported like any other.
+template <typename Print>
+int Shown(Print print)
+{
+    errno = 0;
+    const int status = print();
+    if (std::cout.flush())
+        return status;
+    Say(Failure("standard output", errno ? errno : EIO));
+    return ExitRefused;
+}
+
 bool KnownCommand(const char* arg)
 {
     for (const char* name : Commands)
@@ -303,6 +316,16 @@ int Main(int argc, char** argv)
     CLI::App* help = app.add_subcommand("help", "show this help, or a command's");
     help->add_option("COMMAND", options.helpFor, "the command to explain");
 
+    // "--key-file=" is what a script gets from --key-file="$UNSET". The
+    // parser would take the next argument as its value, and so a file of
+    // passwords as the key: an empty value is refused before it parses.
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        const size_t length = std::strlen(argv[i]);
+        if (length > 3 && argv[i][0] == '-' && argv[i][1] == '-' && argv[i][length - 1] == '=') {
+            Say(std::string(argv[i], length - 1) + " needs a file name, not an empty value");
+            return ExitUsage;
+        }
+    }
     if (argc > 1 && argv[1][0] != '-' && !KnownCommand(argv[1])) {
         Say(std::string("unknown command '") + argv[1] +
             "'; the commands are encrypt, decrypt, rekey, check and help");
@@ -311,11 +334,11 @@ int Main(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return Shown([&] { return app.exit(e); });
     } catch (const CLI::CallForAllHelp& e) {
-        return app.exit(e);
+        return Shown([&] { return app.exit(e); });
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return Shown([&] { return app.exit(e); });
     } catch (const CLI::ParseError& e) {
         Say(e.what());
         Say("run 'zeltcrypt help' for the commands and their options");
@@ -332,8 +355,10 @@ int Main(int argc, char** argv)
             }
             about = app.get_subcommand(helpFor[0]);
         }
-        std::cout << about->help();
-        return std::cout.flush() ? ExitSuccess : ExitRefused;
+        return Shown([&] {
+            std::cout << about->help();
+            return ExitSuccess;
+        });
     }
     for (const CLI::Option* option : options.fileOptions)
         if (option->count() > 0 && option->as<std::string>().empty()) {

@@ -1,0 +1,393 @@
+// What the tool does to the files it writes and reads: targets that are not
+// regular files, links, owners, files that are inputs or keys, empty names,
+// concurrent runs, signals, long lines, freed memory and wrong keys.
+#include "Support.h"
+#include "ToolHarness.h"
+
+#include "zeltcrypt/zeltcrypt.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+using namespace tool_harness;
+
+namespace {
+
+const std::string Key = "a key text of 24 chars!!";
+const std::string NewKey = "another key text, 24 ch.";
+
+struct stat LinkInfo(const std::string& path)
+{
+    struct stat info {};
+    lstat(path.c_str(), &info);
+    return info;
+}
+
+// Files a run left behind beside name: its temporary files.
+std::vector<std::string> LeftBeside(const std::string& folder, const std::string& name)
+{
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(name + ".", 0) == 0 || file.rfind(".zeltcrypt.", 0) == 0)
+            left.push_back(file);
+    }
+    return left;
+}
+
+std::string TextsOf(const std::string& key, const std::vector<std::string>& passwords)
+{
+    std::string texts;
+    for (const auto& password : passwords)
+        texts += LibraryText(key, password) + "\n";
+    return texts;
+}
+
+}  // namespace
+
+// -o writes into what is not a regular file, replaces a regular file through
+// the link that names it, keeps its owner, group and mode, and refuses what
+// replacing would break.
+TEST_F(ToolTest, OutputTargetsKeepWhatTheyAre)
+{
+    const bool root = geteuid() == 0;
+    const std::string key = KeyFile("key", Key), passwords = File("passwords", "one\ntwo\n");
+    const std::string texts = TextsOf(Key, {"one", "two"});
+    std::string fromFifo;
+    std::thread reader;
+    struct Case {
+        const char* what;
+        bool needsRoot;
+        std::function<std::string()> make;  // the name given to -o
+        int status;
+        std::function<void(const std::string&, const Outcome&)> check;
+    } cases[] = {
+        {"a device", true,
+         [&] {
+             mknod((m_dir + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3));
+             return m_dir + "/null";
+         },
+         0, [](const std::string& name, const Outcome&) { EXPECT_TRUE(S_ISCHR(LinkInfo(name).st_mode)); }},
+        {"a full device", true,
+         [&] {
+             mknod((m_dir + "/full").c_str(), S_IFCHR | 0666, makedev(1, 7));
+             return m_dir + "/full";
+         },
+         1,
+         [](const std::string& name, const Outcome& r) {
+             EXPECT_TRUE(S_ISCHR(LinkInfo(name).st_mode));
+             EXPECT_EQ(r.err, "zeltcrypt: " + name + ": No space left on device\n");
+         }},
+        {"a FIFO with a reader", false,
+         [&] {
+             const std::string fifo = m_dir + "/fifo";
+             mkfifo(fifo.c_str(), 0600);
+             reader = std::thread([&, fifo] { fromFifo = Slurp(fifo); });
+             return fifo;
+         },
+         0,
+         [&](const std::string& name, const Outcome&) {
+             reader.join();
+             EXPECT_TRUE(S_ISFIFO(LinkInfo(name).st_mode));
+             EXPECT_EQ(fromFifo, texts);
+         }},
+        {"a symbolic link", false,
+         [&] {
+             File("linked", "old\n");
+             symlink("linked", (m_dir + "/link").c_str());
+             return m_dir + "/link";
+         },
+         0,
+         [&](const std::string& name, const Outcome&) {
+             EXPECT_TRUE(S_ISLNK(LinkInfo(name).st_mode));
+             EXPECT_EQ(Slurp(m_dir + "/linked"), texts);
+         }},
+        {"another user's file, mode 0640", true,
+         [&] {
+             const std::string owned = File("owned", "old\n", 0640);
+             EXPECT_EQ(chown(owned.c_str(), 65534, 65534), 0);
+             return owned;
+         },
+         0,
+         [&](const std::string& name, const Outcome&) {
+             const struct stat info = LinkInfo(name);
+             EXPECT_EQ(info.st_uid, 65534u);
+             EXPECT_EQ(info.st_gid, 65534u);
+             EXPECT_EQ(info.st_mode & 07777, 0640u);
+             EXPECT_EQ(Slurp(name), texts);
+         }},
+        {"a file with two hard links", false,
+         [&] {
+             const std::string first = File("first", "old\n");
+             link(first.c_str(), (m_dir + "/second").c_str());
+             return first;
+         },
+         1,
+         [&](const std::string& name, const Outcome& r) {
+             EXPECT_EQ(LinkInfo(name).st_nlink, 2u);
+             EXPECT_EQ(Slurp(m_dir + "/second"), "old\n");
+             EXPECT_EQ(r.err, "zeltcrypt: " + name + " has 2 hard links; replacing it would split them\n");
+         }},
+        {"a link to nothing", false,
+         [&] {
+             symlink("nowhere", (m_dir + "/dangling").c_str());
+             return m_dir + "/dangling";
+         },
+         1,
+         [&](const std::string& name, const Outcome&) {
+             EXPECT_TRUE(S_ISLNK(LinkInfo(name).st_mode));
+             EXPECT_FALSE(std::filesystem::exists(m_dir + "/nowhere"));
+         }},
+        {"standard output by name", false, [] { return std::string("/dev/stdout"); }, 0,
+         [&](const std::string&, const Outcome& r) { EXPECT_EQ(r.out, texts); }},
+    };
+    for (const auto& c : cases) {
+        if (c.needsRoot && !root)
+            continue;
+        SCOPED_TRACE(c.what);
+        const std::string name = c.make();
+        const Outcome r = Run({"encrypt", "--key-file", key, "-o", name, passwords});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        c.check(name, r);
+        EXPECT_TRUE(LeftBeside(m_dir, std::filesystem::path(name).filename().string()).empty());
+    }
+}
+
+// An output that is an input or a key file, by whatever name, is refused
+// before anything is written; so is standard output appended to an input.
+TEST_F(ToolTest, OutputsThatAreInputsOrKeysAreRefused)
+{
+    const std::string key = KeyFile("key", Key), newKey = KeyFile("new", NewKey);
+    const std::string passwords = File("passwords", "one\n"), texts = File("texts", TextsOf(Key, {"one"}));
+    symlink("passwords", (m_dir + "/other-name").c_str());
+    struct Case { std::vector<std::string> args; std::string says; } cases[] = {
+        {{"encrypt", "--key-file", key, "-o", key, passwords}, "the output " + key + " is the key file"},
+        {{"rekey", "--key-file", key, "--new-key-file", newKey, "-o", newKey, texts}, "is the key file " + newKey},
+        {{"encrypt", "--key-file", key, "-o", m_dir + "/other-name", passwords}, "is also the input " + passwords},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    RunOptions appended;
+    appended.stdoutPath = passwords;
+    appended.appendStdout = true;
+    const Outcome same = Run({"encrypt", "--key-file", key, passwords}, appended);
+    EXPECT_EQ(same.status, 2);
+    EXPECT_EQ(same.err, "zeltcrypt: standard output is also the input " + passwords + "\n");
+    EXPECT_EQ(Slurp(key), Key);
+    EXPECT_EQ(Slurp(newKey), NewKey);
+    EXPECT_EQ(Slurp(passwords), "one\n");
+}
+
+// An empty file name, as a script gets from an unset variable, is a usage
+// error, never a fallback and never the next argument taken as the name.
+TEST_F(ToolTest, EmptyFileNamesAreUsageErrors)
+{
+    const std::string key = KeyFile("key", Key), passwords = File("passwords", "one\n");
+    const std::string texts = File("texts", TextsOf(Key, {"one"}));
+    const std::vector<std::string> cases[] = {
+        {"encrypt", "--key-file=", passwords},
+        {"encrypt", "--key-file", "", passwords},
+        {"encrypt", "--key-file", key, "-o", "", passwords},
+        {"encrypt", "--key-file", key, "--output=", passwords},
+        {"rekey", "--key-file", key, "--new-key-file=", texts},
+    };
+    for (const auto& args : cases) {
+        const Outcome r = Run(args, "", {"ZELTCRYPT_KEY=" + Key, "ZELTCRYPT_NEW_KEY=" + NewKey});
+        EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("needs a file name, not an empty value"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Slurp(passwords), "one\n");
+}
+
+// Two in-place rekeys of one file: the second waits for the first's lock and
+// then works on its result, which the old key no longer decrypts; one wins
+// and the file holds its result, never both "succeeding" with one lost.
+TEST_F(ToolTest, ConcurrentInPlaceRekeysLoseNoUpdate)
+{
+    const std::string key = KeyFile("key", Key);
+    const std::string keyB = KeyFile("b", NewKey), keyC = KeyFile("c", "a third key text of 24!!");
+    const std::string texts = File("texts", TextsOf(Key, {"one", "two"}));
+    const int held = open(texts.c_str(), O_RDONLY | O_CLOEXEC);  // the runs must not inherit the lock
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const Started b = Launch({"rekey", "--key-file", key, "--new-key-file", keyB, "--in-place", texts}, {});
+    const Started c = Launch({"rekey", "--key-file", key, "--new-key-file", keyC, "--in-place", texts}, {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // both wait on the lock
+    close(held);
+    const Outcome rb = Await(b), rc = Await(c);
+    EXPECT_EQ((rb.status == 0) + (rc.status == 0), 1) << rb.err << rc.err;
+    const std::string& winner = rb.status == 0 ? NewKey : "a third key text of 24!!";
+    EXPECT_EQ(Slurp(texts), TextsOf(winner, {"one", "two"}));
+    EXPECT_NE((rb.status == 0 ? rc : rb).err.find("is the old key text right?"), std::string::npos);
+}
+
+// rekey --in-place writes every temporary file before it renames any: a
+// second file in a folder that cannot be written leaves the first as it was.
+TEST_F(ToolTest, InPlaceChangesNothingUnlessEveryFileCanBeWritten)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the files to another user";
+    const std::string writable = m_dir + "/rw", readOnly = m_dir + "/ro";
+    std::filesystem::create_directory(writable);
+    std::filesystem::create_directory(readOnly);
+    const std::string key = KeyFile("key", Key), newKey = KeyFile("new", NewKey);
+    const std::string a = File("rw/a", TextsOf(Key, {"one"})), b = File("ro/b", TextsOf(Key, {"two"}));
+    for (const auto& path : {writable, readOnly, key, newKey, a, b})
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    chmod(readOnly.c_str(), 0555);
+    RunOptions nobody;
+    nobody.asNobody = true;
+    const Outcome r = Run({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place", a, b}, nobody);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zeltcrypt: " + b + ": Permission denied\n");
+    EXPECT_EQ(Slurp(a), TextsOf(Key, {"one"}));
+    EXPECT_TRUE(LeftBeside(writable, "a").empty());
+}
+
+// A run ended by SIGTERM at any point leaves no temporary file, and the
+// output either as it was or whole.
+TEST_F(ToolTest, SignalsLeaveNoTemporaryFile)
+{
+#if ZELTCRYPT_THREAD_SANITIZED
+    GTEST_SKIP() << "ThreadSanitizer defers signals";
+#endif
+    const std::string key = KeyFile("key", Key);
+    std::string texts, passwords;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string password = "password " + std::to_string(i);
+        texts += LibraryText(Key, password) + "\n";
+        passwords += password + "\n";
+    }
+    const std::string input = File("texts", texts), output = m_dir + "/out.txt";
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Run({"decrypt", "--key-file", key, "-o", output, input}).status, 0);
+    const auto whole = std::chrono::steady_clock::now() - start;
+    for (int step = 0; step < 16; ++step) {
+        std::filesystem::remove(output);
+        const Started run = Launch({"decrypt", "--key-file", key, "-o", output, input}, {});
+        std::this_thread::sleep_for(whole * (step + 1) / 17);
+        kill(run.pid, SIGTERM);
+        const Outcome r = Await(run);
+        EXPECT_TRUE(r.status == 0 || r.status == -SIGTERM) << r.status << r.err;
+        EXPECT_TRUE(LeftBeside(m_dir, "out.txt").empty()) << "step " << step;
+        if (std::filesystem::exists(output)) {
+            EXPECT_EQ(Slurp(output), passwords) << "step " << step;
+        }
+    }
+}
+
+// A line longer than any password or text is refused as it streams past:
+// memory does not grow with it.
+TEST_F(ToolTest, LongLinesAreRefusedInBoundedMemory)
+{
+#if ZELTCRYPT_SANITIZED
+    GTEST_SKIP() << "sanitizer builds measure the sanitizer's memory";
+#endif
+    const std::string key = KeyFile("key", Key), fifo = m_dir + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        const std::string chunk(1 << 20, 'a');
+        for (int i = 0; i < 64 && write(fd, chunk.data(), chunk.size()) == static_cast<ssize_t>(chunk.size()); ++i) {
+        }
+        close(fd);
+    });
+    RunOptions piped;
+    piped.stdinPath = fifo;
+    const Outcome r = Run({"encrypt", "--key-file", key}, piped);
+    writer.join();
+    std::signal(SIGPIPE, previous);
+    const Outcome small = Run({"encrypt", "--key-file", key}, "pw\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "-:1: password is longer than 24 bytes\nzeltcrypt: 1 line(s) failed; nothing was written\n");
+    EXPECT_LT(r.maxResidentKb - small.maxResidentKb, 16 * 1024) << "64 MiB line";
+}
+
+#if defined(ZELTCRYPT_FREED_SHIM)
+// Every block the tool gives back has been wiped of the passwords and the
+// key text it held: growing buffers and lines included. The same search
+// finds an ordinary string (an input's name) in freed blocks, so it looks.
+TEST_F(ToolTest, FreedMemoryHoldsNoSecret)
+{
+    const std::string key = KeyFile("key", Key);
+    std::vector<std::string> passwords;
+    for (int i = 0; i < 3000; ++i)
+        passwords.push_back("freed-marker-pw-" + std::to_string(10000 + i));
+    const std::string texts = File("texts-named-to-be-found-in-freed-blocks", TextsOf(Key, passwords));
+    const std::string report = m_dir + "/report";
+    const auto freedHolding = [&](const std::vector<std::string>& args, const std::string& marker) {
+        RunOptions shim;
+        shim.preload = {ZELTCRYPT_FREED_SHIM};
+        shim.environment = {"ZELTCRYPT_MARKER=" + marker, "ZELTCRYPT_MARKER_REPORT=" + report};
+        const Outcome r = Run(args, shim);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string count = Slurp(report);
+        std::filesystem::remove(report);
+        return count.empty() ? -1 : std::stol(count);
+    };
+    const std::vector<std::string> decrypt = {"decrypt", "--key-file", key, "-o", m_dir + "/out", texts};
+    EXPECT_EQ(freedHolding(decrypt, "freed-marker-pw-"), 0);
+    EXPECT_EQ(freedHolding(decrypt, Key), 0);
+    EXPECT_EQ(freedHolding({"rekey", "--key-file", key, "--new-key-file", KeyFile("new", NewKey), texts},
+                           "freed-marker-pw-"),
+              0);
+    EXPECT_GT(freedHolding(decrypt, "texts-named-to-be-found-in-freed-blocks"), 0);
+}
+#endif
+
+// Under a wrong key a text decrypts to random bytes. Taking only UTF-8 text
+// without control characters, check lets almost none of them pass; 36 % did
+// when every byte from 0x80 up counted as printable. --any-bytes takes them.
+TEST_F(ToolTest, WrongKeysAlmostNeverPassAsText)
+{
+    auto engine = testing_support::SeededEngine();
+    std::string texts;
+    for (int i = 0; i < 2000; ++i) {
+        std::string password;
+        for (int k = 0; k < 8; ++k)
+            password += static_cast<char>('!' + engine() % 94);
+        texts += LibraryText(Key, password) + "\n";
+    }
+    const std::string wrong = KeyFile("wrong", "not the key text, but 24"), input = File("texts", texts);
+    const auto passing = [&](std::vector<std::string> args) {
+        const std::string out = Run(args).out;
+        size_t ok = 0;
+        for (size_t at = 0; (at = out.find(": ok\n", at)) != std::string::npos; ++at)
+            ++ok;
+        return ok;
+    };
+    EXPECT_LE(passing({"check", "--key-file", wrong, input}), 8u);  // about 1 expected
+    EXPECT_GT(passing({"check", "--key-file", wrong, "--any-bytes", input}), 1500u);
+    EXPECT_EQ(passing({"check", "--key-file", KeyFile("key", Key), input}), 2000u);
+}
+
+// Every report of check names its line, a zero byte's too; help and the
+// version report a failed write.
+TEST_F(ToolTest, ChecksReportEveryLineAndHelpReportsWriteErrors)
+{
+    const Outcome checked = Run({"check", "--key-file", KeyFile("key", Key)}, std::string("AB\0C\n", 5));
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.out, "-:1: not a text: the line holds a zero byte\n");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"--version"}, {"help"}}) {
+        RunOptions full;
+        full.stdoutPath = "/dev/full";
+        const Outcome r = Run(args, full);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_EQ(r.err, "zeltcrypt: standard output: No space left on device\n");
+    }
+}
