@@ -258,34 +258,40 @@ TEST_F(ToolTest, InPlaceChangesNothingUnlessEveryFileCanBeWritten)
     EXPECT_TRUE(LeftBeside(writable, "a").empty());
 }
 
-// A run ended by SIGTERM at any point leaves no temporary file, and the
-// output either as it was or whole.
+// A run ended by SIGTERM at any point leaves no temporary file, and every
+// file whole, as it was or converted. rekey --in-place of many files spends
+// most of its time with temporary files written and synced, waiting to be
+// renamed.
 TEST_F(ToolTest, SignalsLeaveNoTemporaryFile)
 {
 #if ZELTCRYPT_THREAD_SANITIZED
     GTEST_SKIP() << "ThreadSanitizer defers signals";
 #endif
-    const std::string key = KeyFile("key", Key);
-    std::string texts, passwords;
-    for (int i = 0; i < 20000; ++i) {
-        const std::string password = "password " + std::to_string(i);
-        texts += LibraryText(Key, password) + "\n";
-        passwords += password + "\n";
-    }
-    const std::string input = File("texts", texts), output = m_dir + "/out.txt";
+    const std::string key = KeyFile("key", Key), newKey = KeyFile("new", NewKey);
+    const std::string before = TextsOf(Key, {"one", "two"}), after = TextsOf(NewKey, {"one", "two"});
+    std::vector<std::string> args = {"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place"};
+    const size_t files = 100;
+    const auto fill = [&] {
+        for (size_t i = 0; i < files; ++i)
+            File("f" + std::to_string(i), before);
+    };
+    for (size_t i = 0; i < files; ++i)
+        args.push_back(m_dir + "/f" + std::to_string(i));
+    fill();
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(Run({"decrypt", "--key-file", key, "-o", output, input}).status, 0);
+    ASSERT_EQ(Run(args, "").status, 0);
     const auto whole = std::chrono::steady_clock::now() - start;
     for (int step = 0; step < 16; ++step) {
-        std::filesystem::remove(output);
-        const Started run = Launch({"decrypt", "--key-file", key, "-o", output, input}, {});
+        fill();
+        const Started run = Launch(args, {});
         std::this_thread::sleep_for(whole * (step + 1) / 17);
         kill(run.pid, SIGTERM);
         const Outcome r = Await(run);
         EXPECT_TRUE(r.status == 0 || r.status == -SIGTERM) << r.status << r.err;
-        EXPECT_TRUE(LeftBeside(m_dir, "out.txt").empty()) << "step " << step;
-        if (std::filesystem::exists(output)) {
-            EXPECT_EQ(Slurp(output), passwords) << "step " << step;
+        for (size_t i = 0; i < files; ++i) {
+            const std::string name = "f" + std::to_string(i), content = Slurp(m_dir + "/" + name);
+            EXPECT_TRUE(LeftBeside(m_dir, name).empty()) << "step " << step << ", " << name;
+            EXPECT_TRUE(content == before || content == after) << "step " << step << ", " << name;
         }
     }
 }
