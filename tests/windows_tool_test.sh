@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # windows_tool_test.sh WINE-RUN PREFIX TOOL: zeltcrypt.exe under wine
 # encrypts and decrypts back, with the key text from a key file and from the
-# environment, and refuses an overlong password with status 1.
+# environment, and refuses an overlong password with status 1. Its outputs
+# never destroy an input or a key: files are compared as files (volume and
+# file index), whatever names reach them; temporary names are new each run;
+# empty file names are usage errors.
 set -euo pipefail
 run=$1 prefix=$2 tool=$3
 work=$(mktemp -d)
@@ -17,4 +20,30 @@ printf '%025d\n' 0 >"$work/long.txt"
 if "$run" "$prefix" "$tool" encrypt --key-file "$work/app.key" "$work/long.txt" >/dev/null 2>&1; then
     echo "an overlong password was accepted"; exit 1
 fi
+# Status of the tool run in the work folder, so that relative names work.
+Status() {
+    local status=0
+    (cd "$work" && "$run" "$prefix" "$tool" "$@") >/dev/null 2>"$work/err" || status=$?
+    echo "$status"
+}
+cp "$work/texts.txt" "$work/texts.before"
+for output in 'texts.txt' '.\texts.txt' 'TEXTS.TXT' 'app.key'; do
+    status=$(Status decrypt --key-file app.key -o "$output" texts.txt)
+    [ "$status" = 2 ] || { echo "-o $output over an input or the key: status $status"; cat "$work/err"; exit 1; }
+done
+cmp -s "$work/texts.txt" "$work/texts.before" || { echo "the texts were changed"; exit 1; }
+grep -q 'windows key text 16+' "$work/app.key" || { echo "the key file was changed"; exit 1; }
+for args in '--key-file= texts.txt' '--key-file app.key --output= texts.txt'; do
+    # shellcheck disable=SC2086
+    status=$(Status decrypt $args)
+    [ "$status" = 2 ] || { echo "decrypt $args: status $status"; exit 1; }
+done
+[ "$(Status decrypt --key-file app.key -o '' texts.txt)" = 2 ] || { echo "-o '' was taken"; exit 1; }
+# What a killed run of another tool might leave beside the output is no
+# obstacle, and nothing is left beside it afterwards.
+touch "$work/out.txt.zeltcrypt-new"
+[ "$(Status decrypt --key-file app.key -o out.txt texts.txt)" = 0 ] || { cat "$work/err"; exit 1; }
+[ "$(tr -d '\r' <"$work/out.txt")" = $'hunter2\nsecond password' ] || { echo "out.txt is wrong"; exit 1; }
+left=$(cd "$work" && ls -a | grep -c '^out\.txt\.' || true)
+[ "$left" = 1 ] || { echo "files left beside out.txt:"; ls -a "$work"; exit 1; }
 echo "zeltcrypt.exe converts under wine"
