@@ -2,6 +2,8 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
+# Every build and its log live here; a fresh clone has no such folder yet.
+mkdir -p "$ROOT/build"
 
 BASE_PACKAGES=(cmake make g++ pkg-config binutils libcrypto++-dev libcli11-dev
                libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind)

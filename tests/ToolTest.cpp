@@ -314,15 +314,15 @@ TEST_F(ToolTest, UsageErrorsExitWithTwoAndSayWhy)
 {
     const std::string key = KeyFile("key", Key);
     struct Case { std::vector<std::string> args; std::string says; } cases[] = {
-        {{}, "zeltcrypt: A subcommand is required"},
+        {{}, "zeltcrypt: no command given; the commands are encrypt, decrypt, rekey, check and help"},
         {{"frobnicate"}, "zeltcrypt: unknown command 'frobnicate'; the commands are encrypt, decrypt, rekey, check and help"},
         {{"help", "frobnicate"}, "zeltcrypt: unknown command 'frobnicate'"},
-        {{"encrypt", "--key", "secret"}, "zeltcrypt: The following argument was not expected: --key"},
-        {{"encrypt", "--new-key-file", key}, "zeltcrypt: The following argument was not expected: --new-key-file"},
+        {{"encrypt", "--key", "secret"}, "zeltcrypt: unexpected argument: --key"},
+        {{"encrypt", "--new-key-file", key}, "zeltcrypt: unexpected argument: --new-key-file"},
         {{"encrypt"}, "zeltcrypt: there is no terminal to ask on\nzeltcrypt: no key text: give --key-file or set ZELTCRYPT_KEY"},
         {{"rekey", "--key-file", key}, "zeltcrypt: no key text: give --new-key-file or set ZELTCRYPT_NEW_KEY"},
         {{"rekey", "--key-file", key, "--in-place"}, "zeltcrypt: --in-place needs the files to rewrite"},
-        {{"check", "-o", "x"}, "zeltcrypt: The following argument was not expected: -o"},
+        {{"check", "-o", "x"}, "zeltcrypt: unexpected argument: -o"},
     };
     for (const auto& c : cases) {
         const Outcome r = Run(c.args);
@@ -338,6 +338,20 @@ TEST_F(ToolTest, UsageErrorsExitWithTwoAndSayWhy)
         EXPECT_NE(help.out.find("check"), std::string::npos);
     }
     EXPECT_NE(Run({"help", "rekey"}).out.find("--in-place"), std::string::npos);
+    // The help fits 80 columns, names files FILE, and reads the same asked
+    // either way; every message is the tool's own, lower case after its name.
+    for (const char* command : {"encrypt", "decrypt", "rekey", "check"}) {
+        const std::string help = Run({command, "--help"}).out;
+        EXPECT_EQ(Run({"help", command}).out, help) << command;
+        EXPECT_NE(help.find("Usage: zeltcrypt "), std::string::npos);
+        EXPECT_NE(help.find("--key-file FILE"), std::string::npos);
+        EXPECT_EQ(help.find("TEXT"), std::string::npos) << command;
+        std::istringstream lines(help + Run({"--help"}).out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 80u) << line;
+    }
+    for (const auto& c : cases)
+        EXPECT_FALSE(std::regex_search(Run(c.args).err, std::regex("zeltcrypt: [A-Z]"))) << c.says;
     EXPECT_EQ(Run({"--version"}).out, "zeltcrypt " ZELTCRYPT_VERSION_STRING "\n");
 }
 

@@ -50,24 +50,38 @@ CLI::App* AddCommand(CLI::App& app, Options& options, const char* name, const ch
 {
     CLI::App* sub = app.add_subcommand(name, what);
     options.fileOptions.push_back(
-        sub->add_option("--key-file", options.keyFile, "file whose first line is the key text"));
+        sub->add_option("--key-file", options.keyFile, "its first line is the key text")->type_name("FILE"));
     if (command == Command::Rekey)
         options.fileOptions.push_back(sub->add_option("--new-key-file", options.newKeyFile,
-                                                      "file whose first line is the new key text"));
+                                                      "its first line is the new key text")
+                                          ->type_name("FILE"));
     if (command != Command::Check) {
-        CLI::Option* output = sub->add_option(
-            "-o,--output", options.output, "write to FILE, replacing it only when all lines convert");
+        CLI::Option* output =
+            sub->add_option("-o,--output", options.output, "write there, once all lines convert")->type_name("FILE");
         options.fileOptions.push_back(output);
         if (command == Command::Rekey)
-            sub->add_flag("--in-place", options.inPlace, "rewrite each FILE in place")
-                ->excludes(output);
+            sub->add_flag("--in-place", options.inPlace, "rewrite each FILE in place")->excludes(output);
     }
     if (command == Command::Rekey || command == Command::Check)
-        sub->add_flag("--any-bytes", options.anyBytes,
-                      "take passwords that are not UTF-8 text or hold control characters, if they "
-                      "encrypt back to their text");
-    sub->add_option("FILE", options.files, "input files (- for standard input); standard input when none");
+        sub->add_flag("--any-bytes", options.anyBytes, "take results that are not UTF-8 text");
+    sub->add_option("FILE", options.files, "inputs (- standard input); none: standard input")->type_name("");
+    sub->get_formatter()->column_width(24);
     return sub;
+}
+
+// The parser's messages in the tool's own words, as every other message is.
+std::string ParserMessage(const CLI::ParseError& error)
+{
+    std::string message = error.what();
+    for (const char* extras : {"The following argument was not expected: ",
+                               "The following arguments were not expected: "})
+        if (message.rfind(extras, 0) == 0)
+            return "unexpected argument: " + message.substr(std::strlen(extras));
+    if (message == "A subcommand is required")
+        return "no command given; the commands are encrypt, decrypt, rekey, check and help";
+    if (!message.empty() && message[0] >= 'A' && message[0] <= 'Z')
+        message[0] = static_cast<char>(message[0] - 'A' + 'a');
+    return message;
 }
 
 // Help and the version go to standard output, whose write errors are
@@ -309,11 +323,11 @@ int Main(int argc, char** argv)
                                    Command::Decrypt);
     CLI::App* rekey = AddCommand(app, options, "rekey", "re-encrypt texts under a new key text",
                                  Command::Rekey);
-    AddCommand(app, options, "check",
-                                 "report for every text whether it is canonical and decrypts to a "
-                                 "printable password; prints no password",
-                                 Command::Check);
+    AddCommand(app, options, "check", "report whether each text is sound; shows no password", Command::Check);
     CLI::App* help = app.add_subcommand("help", "show this help, or a command's");
+    app.get_formatter()->column_width(24);
+    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+    app.get_formatter()->label("Subcommands", "Commands");
     help->add_option("COMMAND", options.helpFor, "the command to explain");
 
     // "--key-file=" is what a script gets from --key-file="$UNSET". The
@@ -340,7 +354,7 @@ int Main(int argc, char** argv)
     } catch (const CLI::CallForVersion& e) {
         return Shown([&] { return app.exit(e); });
     } catch (const CLI::ParseError& e) {
-        Say(e.what());
+        Say(ParserMessage(e));
         Say("run 'zeltcrypt help' for the commands and their options");
         return ExitUsage;
     }
@@ -356,7 +370,8 @@ int Main(int argc, char** argv)
             about = app.get_subcommand(helpFor[0]);
         }
         return Shown([&] {
-            std::cout << about->help();
+            // As CMD --help shows it: the usage line names the tool.
+            std::cout << about->help(about == &app ? "" : "zeltcrypt");
             return ExitSuccess;
         });
     }
