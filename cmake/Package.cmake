@@ -19,15 +19,18 @@ if(WIN32)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 else()
   # Each package carries its licence (machine-readable, SPDX identifier MIT)
-  # and a changelog, as Debian policy asks; the date is that of the commit
-  # (SOURCE_DATE_EPOCH), so that two builds give the same bytes.
-  string(TIMESTAMP ZELTCRYPT_RELEASE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  # and a changelog, as Debian policy asks, made from CHANGELOG.md; the
+  # copyright's date is that of the commit (SOURCE_DATE_EPOCH), so that two
+  # builds give the same bytes.
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
   string(REGEX REPLACE "\n\n" "\n.\n" licence "${licence}")
   string(REGEX REPLACE "\n([^\n])" "\n \\1" licence "${licence}")
   configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
   file(APPEND ${PROJECT_BINARY_DIR}/debian/copyright " ${licence}")
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+  include(${CMAKE_CURRENT_LIST_DIR}/Changelog.cmake)
+  zeltcrypt_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_BINARY_DIR}/debian/changelog
+    "${ZELTCRYPT_MAINTAINER}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
     COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/debian/changelog > ${PROJECT_BINARY_DIR}/debian/changelog.gz
     DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog VERBATIM)
