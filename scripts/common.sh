@@ -6,7 +6,8 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 mkdir -p "$ROOT/build"
 
 BASE_PACKAGES=(cmake make g++ pkg-config binutils libcrypto++-dev libcli11-dev
-               libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind)
+               libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind
+               python3 python3-venv python3-setuptools)
 
 # Installs the Debian packages that are not installed yet, and only those.
 InstallMissing() {
