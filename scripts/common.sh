@@ -7,7 +7,7 @@ mkdir -p "$ROOT/build"
 
 BASE_PACKAGES=(cmake make g++ pkg-config binutils libcrypto++-dev libcli11-dev
                libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind
-               python3 python3-venv python3-setuptools)
+               python3 python3-venv python3-setuptools mono-mcs mono-runtime)
 
 # Installs the Debian packages that are not installed yet, and only those.
 InstallMissing() {

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# mono_test.sh MCS MONO SOURCE LIBRARY VECTORS: the C# class and sample,
+# built with mcs and run with mono against the built library, found through
+# the dllmap by the name that the runtime package installs.
+set -euo pipefail
+mcs=$1 mono=$2 source=$3 library=$4 vectors=$5
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/lib"
+cp "$library" "$work/lib/libzeltcrypt.so.1"  # the runtime package's file, and no other
+"$mcs" -nologo -warnaserror -target:library -out:"$work/Zeltcrypt.dll" "$source/Zeltcrypt.cs"
+cp "$source/Zeltcrypt.dll.config" "$work/"
+"$mcs" -nologo -warnaserror -r:"$work/Zeltcrypt.dll" -out:"$work/Sample.exe" "$source/Sample.cs"
+"$mcs" -nologo -warnaserror -r:"$work/Zeltcrypt.dll" -out:"$work/FrozenAnswers.exe" "$source/tests/FrozenAnswers.cs"
+export LD_LIBRARY_PATH=$work/lib
+"$mono" "$work/FrozenAnswers.exe" "$vectors"
+out=$(ZELTCRYPT_KEY="sample key text!" "$mono" "$work/Sample.exe" hunter2)
+[ "$(sed -n 2p <<<"$out")" = hunter2 ] || { echo "the sample gave: $out"; exit 1; }
+echo "the sample round-trips: $(sed -n 1p <<<"$out")"
