@@ -8,6 +8,7 @@
  */
 #include "zeltcrypt/zeltcrypt.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -69,9 +70,18 @@ int main(int argc, char **argv)
     }
     encrypt = Find(library, "EncryptPassword");
     decrypt = Find(library, "DecryptPassword");
+    if (!encrypt || !decrypt) {
+        fprintf(stderr, "%s: the library has no %s\n", argv[1], encrypt ? "DecryptPassword" : "EncryptPassword");
+        return 1;
+    }
     keyFile = fopen(argv[2], "r");
-    if (!encrypt || !decrypt || !keyFile || !ReadLine(keyFile, key, sizeof key)) {
-        fprintf(stderr, "cannot load the exports or read the key file\n");
+    if (!keyFile) {
+        fprintf(stderr, "%s: %s\n", argv[2], strerror(errno));
+        return 1;
+    }
+    if (!ReadLine(keyFile, key, sizeof key)) {
+        fprintf(stderr, "%s: no key text in its first line\n", argv[2]);
+        fclose(keyFile);
         return 1;
     }
     fclose(keyFile);

@@ -17,7 +17,7 @@ InstallMissing() {
             || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    echo "installing: ${missing[*]}"
+    echo "installing the Debian packages that are missing: ${missing[*]}"
     local sudo=() stamp=$ROOT/build/.apt-updated
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     # One update serves all the installs of a session's runs.
@@ -34,8 +34,8 @@ InstallMissing() {
 BuildTree() {
     local name=$1 log
     shift
-    mkdir -p "$ROOT/build"
     log=$ROOT/build/$name.log
+    echo "$name: configuring and building in build/$name (log: build/$name.log)"
     if ! { cmake -S "$ROOT" -B "$ROOT/build/$name" "$@" && cmake --build "$ROOT/build/$name" -j "$JOBS"; } \
             >"$log" 2>&1; then
         cat "$log"
