@@ -1,6 +1,6 @@
-# Release packages with CPack: on Linux three Debian packages (libzeltcrypt1,
-# libzeltcrypt-dev, zeltcrypt) from the install components, on Windows one
-# zip. `bash scripts/check package` builds, lints, installs and checks them.
+# Release packages with CPack: on Linux four Debian packages (libzeltcrypt1,
+# libzeltcrypt-dev, zeltcrypt, python3-zeltcrypt) from the install
+# components, on Windows one zip. `bash scripts/check package` builds, lints, installs and checks them.
 set(ZELTCRYPT_MAINTAINER "The zeltcrypt authors <maintainers@users.noreply.c-seed-142a8d67.example>")
 set(CPACK_PACKAGE_NAME zeltcrypt)
 set(CPACK_PACKAGE_VENDOR "The zeltcrypt authors")
@@ -36,7 +36,11 @@ else()
     DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog VERBATIM)
   add_custom_target(debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
 
-  foreach(pair runtime:libzeltcrypt1 development:libzeltcrypt-dev tool:zeltcrypt)
+  # The Python module, for Debian's python3: pure Python, for every machine.
+  install(FILES ${PROJECT_SOURCE_DIR}/bindings/python/zeltcrypt/__init__.py
+    DESTINATION lib/python3/dist-packages/zeltcrypt COMPONENT python)
+
+  foreach(pair runtime:libzeltcrypt1 development:libzeltcrypt-dev tool:zeltcrypt python:python3-zeltcrypt)
     string(REPLACE ":" ";" pair ${pair})
     list(GET pair 0 component)
     list(GET pair 1 package)
@@ -48,7 +52,7 @@ else()
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_ALL runtime development tool)
+  set(CPACK_COMPONENTS_ALL runtime development tool python)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZELTCRYPT_MAINTAINER})
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -64,6 +68,10 @@ else()
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
   set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3:any, libzeltcrypt1 (= ${PROJECT_VERSION})")
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libzeltcrypt1 (= ${PROJECT_VERSION})")
   set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "libzeltcrypt1 (= ${PROJECT_VERSION})")
   # The first line is the synopsis; CPack indents the rest and marks the
@@ -85,6 +93,11 @@ ${about}
 
 This package holds the zeltcrypt program, which encrypts, decrypts,
 rekeys and checks such texts a line at a time.")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Python module for zeltcrypt password texts
+${about}
+
+This package holds the zeltcrypt module for Python 3, which calls the
+library's two exports through ctypes.")
 endif()
 
 include(CPack)

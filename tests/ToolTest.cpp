@@ -301,13 +301,33 @@ TEST_F(ToolTest, WarnsAboutTrailingSpacesAndTextsNoEncryptorWrote)
     EXPECT_EQ(clean.out, "12345678\n\n");
 }
 
-TEST_F(ToolTest, AcceptsCrlfLines)
+// Windows files read right: CRLF lines give CRLF lines (also through
+// rekey --in-place), a UTF-8 byte order mark is no part of the first line,
+// and a UTF-16 file is refused with what to do.
+TEST_F(ToolTest, WindowsFilesReadRight)
 {
     const std::string key = KeyFile("key", Key + "\r\n");
     const Outcome r = Run({"encrypt", "--key-file", key}, "one\r\ntwo\r\n");
-    EXPECT_EQ(r.out, LibraryText(Key, "one") + "\n" + LibraryText(Key, "two") + "\n");
+    EXPECT_EQ(r.out, LibraryText(Key, "one") + "\r\n" + LibraryText(Key, "two") + "\r\n");
     const Outcome back = Run({"decrypt", "--key-file", key}, LibraryText(Key, "one") + "\r\n");
-    EXPECT_EQ(back.out, "one\n");
+    EXPECT_EQ(back.out, "one\r\n");
+    const std::string texts = File("texts", LibraryText(Key, "one") + "\r\n" + LibraryText(Key, "two"));
+    ASSERT_EQ(Run({"rekey", "--key-file", key, "--new-key-file", KeyFile("new", NewKey), "--in-place", texts}).status, 0);
+    EXPECT_EQ(Slurp(texts), LibraryText(NewKey, "one") + "\r\n" + LibraryText(NewKey, "two") + "\r\n");
+
+    const Outcome marked = Run({"encrypt", "--key-file", key}, "\xEF\xBB\xBFone\n");
+    EXPECT_EQ(marked.out, LibraryText(Key, "one") + "\n");
+    EXPECT_EQ(marked.err, "zeltcrypt: warning: standard input starts with a UTF-8 byte order mark; it is no part "
+                          "of the first line\n");
+    const Outcome markedTexts = Run({"decrypt", "--key-file", key}, "\xEF\xBB\xBF" + LibraryText(Key, "one") + "\n");
+    EXPECT_EQ(markedTexts.out, "one\n");
+    for (const std::string& utf16 : {std::string("\xFF\xFEo\0n\0e\0\r\0\n\0", 12), std::string("\xFE\xFF\0o\0n\0e", 8)}) {
+        const Outcome refused = Run({"encrypt", "--key-file", key}, utf16);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_NE(refused.err.find("standard input is UTF-16 text"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("save it as UTF-8"), std::string::npos);
+    }
 }
 
 TEST_F(ToolTest, UsageErrorsExitWithTwoAndSayWhy)

@@ -3,6 +3,7 @@
 #include "zeltcrypt/zeltcrypt.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace zeltcrypt_tool {
 namespace {
@@ -190,7 +191,7 @@ std::string ProblemWith(const std::string& key, const std::string& text, bool an
 
 }  // namespace
 
-void Batch::ConvertLine(const std::string& source, size_t number, const std::string& line)
+void Batch::ConvertLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd)
 {
     const Report report(source, number);
     std::string result;
@@ -207,23 +208,23 @@ void Batch::ConvertLine(const std::string& source, size_t number, const std::str
         converted = DecryptLine(m_key, line, result, report, {false, false});
     else
         converted = RekeyLine(m_key, m_newKey, line, result, report, m_anyBytes);
-    Keep(converted, result);
+    Keep(converted, result, lineEnd);
     Wipe(result);
 }
 
-void Batch::RefuseOverlong(const std::string& source, size_t number)
+void Batch::RefuseOverlong(const std::string& source, size_t number, const char* lineEnd)
 {
     const bool encrypting = m_command == Command::Encrypt;
     const std::string limit = std::to_string(encrypting ? ZELTCRYPT_PASSWORD_MAX : ZELTCRYPT_TEXT_MAX);
     if (m_command == Command::Check) {
-        Keep(false, source + ":" + std::to_string(number) + ": not a text: longer than " + limit + " bytes");
+        Keep(false, source + ":" + std::to_string(number) + ": not a text: longer than " + limit + " bytes", lineEnd);
         return;
     }
     Report(source, number).Fail(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, encrypting));
-    Keep(false, "");
+    Keep(false, "", lineEnd);
 }
 
-void Batch::Keep(bool converted, const std::string& result)
+void Batch::Keep(bool converted, const std::string& result, const char* lineEnd)
 {
     if (!converted)
         ++m_failures;
@@ -231,7 +232,7 @@ void Batch::Keep(bool converted, const std::string& result)
     // that every bad line is named, but no more output is kept.
     if (m_failures == 0 || m_command == Command::Check) {
         m_out.Append(result);
-        m_out.Append('\n');
+        m_out.Append(lineEnd, std::strlen(lineEnd));
     }
 }
 

@@ -22,17 +22,19 @@ public:
     {
     }
 
-    // One line of source ("-" for standard input), without its line end.
+    // One line of source ("-" for standard input), without its line end;
+    // its result ends with lineEnd, so that CRLF input gives CRLF output.
     // Warnings and failures go to standard error as "NAME:LINE: message".
-    void ConvertLine(const std::string& source, size_t number, const std::string& line);
+    void ConvertLine(const std::string& source, size_t number, const std::string& line,
+                     const char* lineEnd = "\n");
     // A line longer than any password or text, refused unread.
-    void RefuseOverlong(const std::string& source, size_t number);
+    void RefuseOverlong(const std::string& source, size_t number, const char* lineEnd = "\n");
 
     bool AllConverted() const { return m_failures == 0; }
     size_t Failures() const { return m_failures; }
 
 private:
-    void Keep(bool converted, const std::string& result);
+    void Keep(bool converted, const std::string& result, const char* lineEnd);
 
     Command m_command;
     const std::string& m_key;

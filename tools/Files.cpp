@@ -184,6 +184,7 @@ LineReader::~LineReader()
 LineReader::Got LineReader::Next()
 {
     m_line.clear();
+    bool ended = false;
     bool seen = false, overlong = false;
     for (;;) {
         if (m_at == m_have) {
@@ -198,6 +199,20 @@ LineReader::Got LineReader::Next()
             m_at = 0;
             m_have = static_cast<size_t>(got);
         }
+        if (!m_started) {
+            // The byte order mark is in the first read unless the input
+            // trickles in a byte at a time; then it is taken as bytes.
+            m_started = true;
+            if (m_have >= 2 && ((m_chunk[0] == '\xFF' && m_chunk[1] == '\xFE') ||
+                                (m_chunk[0] == '\xFE' && m_chunk[1] == '\xFF')))
+                return Got::Utf16;
+            if (m_have >= 3 && m_chunk[0] == '\xEF' && m_chunk[1] == '\xBB' && m_chunk[2] == '\xBF') {
+                m_at = 3;
+                m_droppedMark = true;
+                if (m_at == m_have)
+                    continue;
+            }
+        }
         seen = true;
         const char* start = m_chunk + m_at;
         const size_t available = m_have - m_at;
@@ -211,11 +226,15 @@ LineReader::Got LineReader::Next()
         m_at += taken;
         if (end) {
             ++m_at;
+            ended = true;
             break;
         }
     }
-    if (!overlong && !m_line.empty() && m_line.back() == '\r')
+    const bool crlf = !overlong && !m_line.empty() && m_line.back() == '\r';
+    if (crlf)
         m_line.pop_back();
+    if (ended)  // a last line without one keeps the line end before it
+        m_lineEnd = crlf ? "\r\n" : "\n";
     if (overlong || m_line.size() > MaxLine) {
         Wipe(m_line);
         return Got::Overlong;

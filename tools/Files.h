@@ -51,11 +51,13 @@ private:
 
 // The lines of an input, each without its line end ("\n", and one "\r"
 // before it). Memory does not grow with a line: a line longer than MaxLine
-// bytes is reported as overlong and its bytes are skipped as they come.
+// bytes is reported as overlong and its bytes are skipped as they come. A
+// UTF-8 byte order mark at the start (Notepad's "UTF-8 with BOM") is no
+// part of the first line; a UTF-16 one means an input in another encoding.
 class LineReader {
 public:
     static constexpr size_t MaxLine = 64;  // beyond every valid password and text
-    enum class Got { Line, Overlong, End, Error };
+    enum class Got { Line, Overlong, End, Error, Utf16 };
 
     explicit LineReader(InputFile& input);
     LineReader(const LineReader&) = delete;
@@ -64,12 +66,18 @@ public:
 
     Got Next();  // Error with errno set
     const std::string& Line() const { return m_line; }
+    // The line end of the last line: "\r\n" or "\n" (for a last line
+    // without one, that of the line before), for an output that keeps them.
+    const char* LineEnd() const { return m_lineEnd; }
+    bool DroppedByteOrderMark() const { return m_droppedMark; }
 
 private:
     InputFile& m_input;
     std::string m_line;
     char m_chunk[1 << 16];
     size_t m_at = 0, m_have = 0;
+    bool m_started = false, m_droppedMark = false;
+    const char* m_lineEnd = "\n";
 };
 
 // At most limit bytes from the start of a key file, ending after the first

@@ -293,11 +293,17 @@ private:
         LineReader lines(input);
         for (size_t number = 1;; ++number) {
             switch (lines.Next()) {
-            case LineReader::Got::Line: batch.ConvertLine(name, number, lines.Line()); break;
-            case LineReader::Got::Overlong: batch.RefuseOverlong(name, number); break;
+            case LineReader::Got::Line: batch.ConvertLine(name, number, lines.Line(), lines.LineEnd()); break;
+            case LineReader::Got::Overlong: batch.RefuseOverlong(name, number, lines.LineEnd()); break;
             case LineReader::Got::End: return true;
             case LineReader::Got::Error: Say(Failure(InputName(name), errno)); return false;
+            case LineReader::Got::Utf16:
+                Say(InputName(name) + " is UTF-16 text (it starts with a UTF-16 byte order mark); "
+                    "save it as UTF-8, or convert it with iconv -f UTF-16 -t UTF-8");
+                return false;
             }
+            if (number == 1 && lines.DroppedByteOrderMark())
+                Warn(InputName(name) + " starts with a UTF-8 byte order mark; it is no part of the first line");
         }
     }
 
