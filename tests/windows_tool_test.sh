@@ -46,4 +46,9 @@ touch "$work/out.txt.zeltcrypt-new"
 [ "$(tr -d '\r' <"$work/out.txt")" = $'hunter2\nsecond password' ] || { echo "out.txt is wrong"; exit 1; }
 left=$(cd "$work" && ls -a | grep -c '^out\.txt\.' || true)
 [ "$left" = 1 ] || { echo "files left beside out.txt:"; ls -a "$work"; exit 1; }
+# Standard input and output are binary: CRLF lines give CRLF lines, once.
+printf 'hunter2\r\n' >"$work/crlf.txt"
+(cd "$work" && "$run" "$prefix" "$tool" encrypt --key-file app.key crlf.txt) >"$work/crlf.out"
+[ "$(od -An -c "$work/crlf.out" | tr -d ' \n')" = "$(printf '%s\\r\\n' "$(head -c 12 "$work/texts.txt")")" ] ||
+    { echo "CRLF came out as:"; od -c "$work/crlf.out"; exit 1; }
 echo "zeltcrypt.exe converts under wine"

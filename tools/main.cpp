@@ -16,6 +16,11 @@
 #include <iostream>
 #include <memory>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 using namespace zeltcrypt_tool;
 
 namespace {
@@ -316,6 +321,12 @@ private:
 
 int Main(int argc, char** argv)
 {
+#if defined(_WIN32)
+    // Bytes are what the files hold: no CR added before a LF on the way out
+    // (a CRLF line would gain a second CR), no Ctrl-Z taken as the end.
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     CLI::App app("Keeps short passwords as printable, reversible, enciphered texts.", "zeltcrypt");
     app.footer(Footer);
     app.set_version_flag("--version", "zeltcrypt " ZELTCRYPT_VERSION_STRING);
