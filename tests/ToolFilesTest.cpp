@@ -151,6 +151,9 @@ TEST_F(ToolTest, OutputTargetsKeepWhatTheyAre)
          }},
         {"standard output by name", false, [] { return std::string("/dev/stdout"); }, 0,
          [&](const std::string&, const Outcome& r) { EXPECT_EQ(r.out, texts); }},
+        {"a file whose name leaves no room for a suffix", false,
+         [&] { return File(std::string(250, 'n'), "old\n"); }, 0,
+         [&](const std::string& name, const Outcome&) { EXPECT_EQ(Slurp(name), texts); }},
     };
     for (const auto& c : cases) {
         if (c.needsRoot && !root)
@@ -212,6 +215,20 @@ TEST_F(ToolTest, EmptyFileNamesAreUsageErrors)
         EXPECT_NE(r.err.find("needs a file name, not an empty value"), std::string::npos) << r.err;
     }
     EXPECT_EQ(Slurp(passwords), "one\n");
+}
+
+// A key file is read with a bound: a device that never ends is refused, and
+// a FIFO without a writer is not waited for.
+TEST_F(ToolTest, KeyFilesAreReadWithABound)
+{
+    const std::string passwords = File("passwords", "one\n"), fifo = m_dir + "/key-fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Outcome zero = Run({"encrypt", "--key-file", "/dev/zero", passwords});
+    EXPECT_EQ(zero.status, 1);
+    EXPECT_NE(zero.err.find("has no line end in its first 4096 bytes"), std::string::npos) << zero.err;
+    const Outcome waiting = Run({"encrypt", "--key-file", fifo, passwords});
+    EXPECT_EQ(waiting.status, 1);
+    EXPECT_NE(waiting.err.find("the key text is empty"), std::string::npos) << waiting.err;
 }
 
 // Two in-place rekeys of one file: the second waits for the first's lock and
