@@ -376,6 +376,7 @@ TEST_F(ToolTest, FreedMemoryHoldsNoSecret)
 // Under a wrong key a text decrypts to random bytes. Taking only UTF-8 text
 // without control characters, check lets almost none of them pass; 36 % did
 // when every byte from 0x80 up counted as printable. --any-bytes takes them.
+// Replay a failure with the seed printed.
 TEST_F(ToolTest, WrongKeysAlmostNeverPassAsText)
 {
     auto engine = testing_support::SeededEngine();
@@ -394,7 +395,9 @@ TEST_F(ToolTest, WrongKeysAlmostNeverPassAsText)
             ++ok;
         return ok;
     };
-    EXPECT_LE(passing({"check", "--key-file", wrong, input}), 8u);  // about 1 expected
+    // About 3 expected: 0.15 % of random 8-byte results are UTF-8 text
+    // without controls (29 of 20,000 measured); the bound is 1 %.
+    EXPECT_LE(passing({"check", "--key-file", wrong, input}), 20u);
     EXPECT_GT(passing({"check", "--key-file", wrong, "--any-bytes", input}), 1500u);
     EXPECT_EQ(passing({"check", "--key-file", KeyFile("key", Key), input}), 2000u);
 }
