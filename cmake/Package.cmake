@@ -12,8 +12,14 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_THREADS 0)
 
 if(WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .
-    COMPONENT runtime)
+  # Windows' own line ends for the text files, which Notepad shows as lines.
+  foreach(text README.md LICENSE)
+    file(READ ${PROJECT_SOURCE_DIR}/${text} content)
+    string(REPLACE "\r\n" "\n" content "${content}")
+    string(REPLACE "\n" "\r\n" content "${content}")
+    file(WRITE ${PROJECT_BINARY_DIR}/crlf/${text} "${content}")
+    install(FILES ${PROJECT_BINARY_DIR}/crlf/${text} DESTINATION . COMPONENT runtime)
+  endforeach()
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME zeltcrypt-${PROJECT_VERSION}-win64)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)

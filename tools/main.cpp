@@ -25,11 +25,18 @@ using namespace zeltcrypt_tool;
 
 namespace {
 
-const char* Footer = R"(
+// The examples in the form of the shell that the platform's users type in.
+#if defined(_WIN32)
+#define ZELTCRYPT_KEY_EXAMPLE "  set ZELTCRYPT_KEY=...  (PowerShell: $env:ZELTCRYPT_KEY = '...')\n" \
+                              "  zeltcrypt decrypt -o passwords.txt texts.txt\n"
+#else
+#define ZELTCRYPT_KEY_EXAMPLE "  ZELTCRYPT_KEY=... zeltcrypt decrypt -o passwords.txt texts.txt\n"
+#endif
+
+const std::string Footer = std::string(R"(
 Examples:
   zeltcrypt encrypt --key-file app.key passwords.txt > texts.txt
-  ZELTCRYPT_KEY=... zeltcrypt decrypt -o passwords.txt texts.txt
-  zeltcrypt rekey --key-file old.key --new-key-file new.key --in-place texts.txt
+)") + ZELTCRYPT_KEY_EXAMPLE + R"(  zeltcrypt rekey --key-file old.key --new-key-file new.key --in-place texts.txt
   zeltcrypt check --key-file app.key texts.txt
 
 The key text comes from --key-file (its first line), else ZELTCRYPT_KEY, else
