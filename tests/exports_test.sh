@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # exports_test.sh LIBRARY [OBJDUMP]: the built library exports exactly
 # EncryptPassword and DecryptPassword, and needs nothing but the C and C++
-# runtimes (no cipher library); a DLL imports only Windows system DLLs.
+# runtimes (no cipher library); a DLL imports only Windows system DLLs and
+# carries a version resource (what Properties, Details shows).
 set -euo pipefail
 library=$1 objdump=${2:-objdump}
 expected=$'DecryptPassword\nEncryptPassword'
@@ -13,6 +14,8 @@ if [[ $library == *.dll ]]; then
         /^\[Ordinal\/Name Pointer\] Table/ {table = 1; next}
         table && NF == 0 {table = 0}
         table {print $NF}' | sort)
+    "$objdump" -p "$library" | awk '/Resource Directory section/ {table = 1} table && /Entry: ID: 0x000010/ {found = 1}
+        END {exit !found}' || fail "has no version resource (RT_VERSION)"
     imports=$("$objdump" -p "$library" | awk '/DLL Name:/ {print $3}' | sort -u)
     for dll in $imports; do
         case ${dll,,} in

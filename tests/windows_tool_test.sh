@@ -51,4 +51,16 @@ printf 'hunter2\r\n' >"$work/crlf.txt"
 (cd "$work" && "$run" "$prefix" "$tool" encrypt --key-file app.key crlf.txt) >"$work/crlf.out"
 [ "$(od -An -c "$work/crlf.out" | tr -d ' \n')" = "$(printf '%s\\r\\n' "$(head -c 12 "$work/texts.txt")")" ] ||
     { echo "CRLF came out as:"; od -c "$work/crlf.out"; exit 1; }
+# One encoding: through the exe's UTF-8 code page, a key text and a password
+# are the same UTF-8 bytes from a key file, the variable and a file name in
+# any script, and give the text that the tool gives on Linux.
+printf 'Schl\xc3\xbcssel f\xc3\xbcr alle!\n' >"$work/umlaut.key"
+printf 'p\xc3\xa4sswort\n' >"$work/$(printf '\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd0\xb8').txt"
+expected='NRuomgXV/hzwEhH77o8PYQ=='
+cyrillic=$(printf '\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd0\xb8').txt
+fromFile=$(cd "$work" && "$run" "$prefix" "$tool" encrypt --key-file umlaut.key "$cyrillic" | tr -d '\r')
+fromVariable=$(cd "$work" && ZELTCRYPT_KEY=$(printf 'Schl\xc3\xbcssel f\xc3\xbcr alle!') \
+    "$run" "$prefix" "$tool" encrypt "$cyrillic" | tr -d '\r')
+[ "$fromFile" = "$expected" ] && [ "$fromVariable" = "$expected" ] ||
+    { echo "UTF-8 key texts: file '$fromFile', variable '$fromVariable', expected '$expected'"; exit 1; }
 echo "zeltcrypt.exe converts under wine"

@@ -43,19 +43,32 @@ std::optional<std::string> AskOnce(const char* prompt, int& status)
     SetConsoleMode(input, (saved | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
     std::fprintf(stderr, "%s", prompt);
     std::fflush(stderr);
-    std::string line;
-    char c;
+    // Read as UTF-16 and handed on as UTF-8, whatever the console's code
+    // page: the bytes a key file or the variable give for the same text.
+    std::wstring wide;
+    wide.reserve(256);  // so that no copy of what is typed is left behind as it grows
+    wchar_t c;
     DWORD got = 0;
     bool ended = false;
-    while (ReadFile(input, &c, 1, &got, nullptr) && got == 1) {
-        if (c == '\n') {
+    while (ReadConsoleW(input, &c, 1, &got, nullptr) && got == 1) {
+        if (c == L'\n') {
             ended = true;
             break;
         }
-        line += c;
+        wide += c;
     }
     SetConsoleMode(input, saved);
     CloseHandle(input);
+    std::string line;
+    if (!wide.empty()) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                             nullptr, nullptr);
+        line.reserve(static_cast<size_t>(size) + 1);
+        line.resize(static_cast<size_t>(size));
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), line.data(), size, nullptr,
+                            nullptr);
+        SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
+    }
     std::fputc('\n', stderr);  // the Enter typed was not echoed
     if (!ended) {
         Wipe(line);

@@ -1,0 +1,20 @@
+# zeltcrypt_version_resource(TARGET FILE TYPE DESCRIPTION [MANIFEST]): a
+# VERSIONINFO resource for TARGET on Windows (FILE its file name, TYPE
+# VFT_DLL or VFT_APP), and with MANIFEST the application manifest.
+function(zeltcrypt_version_resource target file type description)
+  if(NOT WIN32)
+    return()
+  endif()
+  file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE copyright REGEX "^Copyright" LIMIT_COUNT 1)
+  set(ZELTCRYPT_RC_FILE ${file})
+  set(ZELTCRYPT_RC_TYPE ${type})
+  set(ZELTCRYPT_RC_DESCRIPTION ${description})
+  set(ZELTCRYPT_RC_COPYRIGHT ${copyright})
+  set(ZELTCRYPT_RC_EXTRA "")
+  if(ARGC GREATER 4)
+    configure_file(${ARGV4} ${CMAKE_CURRENT_BINARY_DIR}/${file}.manifest @ONLY)
+    set(ZELTCRYPT_RC_EXTRA "1 24 \"${file}.manifest\"")  # RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/Version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${file}.rc @ONLY)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${file}.rc)
+endfunction()
