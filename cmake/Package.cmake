@@ -22,6 +22,9 @@ if(WIN32)
   endforeach()
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME zeltcrypt-${PROJECT_VERSION}-win64)
+  # Every entry dated at the commit (SOURCE_DATE_EPOCH), not at the build,
+  # so that two builds give the same bytes.
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/ZipDates.cmake)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 else()
   # Each package carries its licence (machine-readable, SPDX identifier MIT)
