@@ -21,7 +21,7 @@ install(EXPORT zeltcryptTargets NAMESPACE zeltcrypt:: DESTINATION ${ZELTCRYPT_CM
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/zeltcryptConfig.cmake.in
   ${PROJECT_BINARY_DIR}/zeltcryptConfig.cmake
-  INSTALL_DESTINATION ${ZELTCRYPT_CMAKE_DIR})
+  INSTALL_DESTINATION ${ZELTCRYPT_CMAKE_DIR} PATH_VARS CMAKE_INSTALL_LIBDIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/zeltcryptConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/zeltcryptConfig.cmake
