@@ -16,6 +16,7 @@
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
+#include <sddl.h>
 #else
 #include <sys/file.h>
 #include <unistd.h>
@@ -365,6 +366,13 @@ bool Output::WriteTemporary()
     HANDLE file = INVALID_HANDLE_VALUE;
     DWORD error = ERROR_FILE_EXISTS;
     static unsigned counter = 0;
+    // A new file of passwords grants its owner alone, with SYSTEM and the
+    // Administrators as Windows' own private files do: the counterpart of
+    // mode 0600. A replaced file keeps its own access list (ReplaceFile).
+    SECURITY_ATTRIBUTES ownerOnly{sizeof ownerOnly, nullptr, FALSE};
+    const bool private_ = !m_exists && m_kind == Kind::Passwords &&
+        ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;OW)(A;;FA;;;SY)(A;;FA;;;BA)", SDDL_REVISION_1,
+                                                             &ownerOnly.lpSecurityDescriptor, nullptr);
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE && error == ERROR_FILE_EXISTS; ++attempt) {
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
@@ -372,9 +380,12 @@ bool Output::WriteTemporary()
         std::snprintf(suffix, sizeof suffix, ".%06lx",
                       static_cast<unsigned long>((now.QuadPart ^ GetCurrentProcessId() * 2654435761u ^ ++counter) & 0xFFFFFF));
         m_temporary = m_path + suffix;
-        file = CreateFileA(m_temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file = CreateFileA(m_temporary.c_str(), GENERIC_WRITE, 0, private_ ? &ownerOnly : nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
         error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     }
+    if (private_)
+        LocalFree(ownerOnly.lpSecurityDescriptor);
     if (file == INVALID_HANDLE_VALUE) {
         m_temporary.clear();
         Say(m_name + ": " + WindowsReason(error));
@@ -446,7 +457,17 @@ bool Output::Replace()
             return false;
         }
     }
-    if (!MoveFileExA(m_temporary.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // ReplaceFile carries the replaced file's access list and attributes over
+    // to the new one, as the owner and mode are kept elsewhere.
+    const auto full = [](const std::string& path) {
+        char whole[MAX_PATH * 4];
+        const DWORD length = GetFullPathNameA(path.c_str(), sizeof whole, whole, nullptr);
+        return length > 0 && length < sizeof whole ? std::string(whole, length) : path;
+    };
+    const bool moved = m_exists ? ReplaceFileA(full(m_path).c_str(), full(m_temporary).c_str(), nullptr,
+                                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                                : MoveFileExA(m_temporary.c_str(), m_path.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    if (!moved) {
         Say(m_name + ": " + WindowsReason(GetLastError()));
         return false;
     }
