@@ -18,7 +18,9 @@
  * return a result code, keep no state and may be called from any number of
  * threads at once as long as concurrent calls do not share an output buffer.
  * Strings are zero-terminated 8-bit strings; no character set conversion
- * takes place.
+ * takes place: key texts and passwords are bytes. The zeltcrypt tool hands
+ * over UTF-8 on every platform, so a host that passes the ANSI code page's
+ * bytes (CP1252 on a western Windows) gets other texts for non-ASCII input.
  *
  * Output convention: on success exactly outSize bytes of out are written,
  * as strncpy would write them: the result, then zero bytes to the end of
