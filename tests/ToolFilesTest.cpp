@@ -24,9 +24,6 @@ using namespace tool_harness;
 
 namespace {
 
-const std::string Key = "a key text of 24 chars!!";
-const std::string NewKey = "another key text, 24 ch.";
-
 struct stat LinkInfo(const std::string& path)
 {
     struct stat info {};

@@ -12,6 +12,10 @@
 
 namespace tool_harness {
 
+// The key texts that the tool's tests convert under.
+inline const std::string Key = "a key text of 24 chars!!";
+inline const std::string NewKey = "another key text, 24 ch.";
+
 struct Outcome {
     int status;  // exit status, or -signal
     std::string out, err;

@@ -18,9 +18,6 @@ using namespace tool_harness;
 
 namespace {
 
-const std::string Key = "a key text of 24 chars!!";
-const std::string NewKey = "another key text, 24 ch.";
-
 // Every line the tool writes to standard error names itself or the line.
 bool AllPrefixed(const std::string& err)
 {

@@ -173,6 +173,8 @@ bool RekeyLine(const std::string& key, const std::string& newKey, const std::str
     return true;
 }
 
+const std::string NotATextTooLong = "not a text: longer than " + std::to_string(ZELTCRYPT_TEXT_MAX) + " bytes";
+
 // What is wrong with a text, for check; empty when nothing is. No password
 // is shown.
 std::string ProblemWith(const std::string& key, const std::string& text, bool anyBytes)
@@ -180,7 +182,7 @@ std::string ProblemWith(const std::string& key, const std::string& text, bool an
     if (text.find('\0') != std::string::npos)
         return "not a text: the line holds a zero byte";
     if (text.size() > ZELTCRYPT_TEXT_MAX)
-        return "not a text: longer than " + std::to_string(ZELTCRYPT_TEXT_MAX) + " bytes";
+        return NotATextTooLong;
     if (!IsCanonicalText(text))
         return "not canonical: no encryptor wrote this text";
     Step step = Decrypt(key, text);
@@ -214,13 +216,11 @@ void Batch::ConvertLine(const std::string& source, size_t number, const std::str
 
 void Batch::RefuseOverlong(const std::string& source, size_t number, const char* lineEnd)
 {
-    const bool encrypting = m_command == Command::Encrypt;
-    const std::string limit = std::to_string(encrypting ? ZELTCRYPT_PASSWORD_MAX : ZELTCRYPT_TEXT_MAX);
     if (m_command == Command::Check) {
-        Keep(false, source + ":" + std::to_string(number) + ": not a text: longer than " + limit + " bytes", lineEnd);
+        Keep(false, source + ":" + std::to_string(number) + ": " + NotATextTooLong, lineEnd);
         return;
     }
-    Report(source, number).Fail(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, encrypting));
+    Report(source, number).Fail(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, m_command == Command::Encrypt));
     Keep(false, "", lineEnd);
 }
 

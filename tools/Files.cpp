@@ -12,7 +12,6 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -114,12 +113,12 @@ InputFile::~InputFile()
 #if defined(_WIN32)
         _close(m_fd);
 #else
-        close(m_fd);  // and with it the lock
+        close(m_fd);
 #endif
     }
 }
 
-bool InputFile::Open(const std::string& name, bool lock)
+bool InputFile::Open(const std::string& name)
 {
     if (name == "-") {
         m_fd = 0;
@@ -127,42 +126,12 @@ bool InputFile::Open(const std::string& name, bool lock)
         return true;
     }
 #if defined(_WIN32)
-    (void)lock;
     m_fd = _open(name.c_str(), _O_RDONLY | _O_BINARY);
+#else
+    m_fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
     m_owned = m_fd >= 0;
     return m_owned;
-#else
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        if (!lock) {
-            m_fd = fd;
-            m_owned = true;
-            return true;
-        }
-        int locked;
-        while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        struct stat opened {}, named {};
-        if (locked != 0 || fstat(fd, &opened) != 0) {
-            const int error = errno;
-            close(fd);
-            errno = error;
-            return false;
-        }
-        // The run that held the lock may have renamed a new file over the
-        // name: then this one is gone from the folder and no longer the input.
-        if (stat(name.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
-            m_fd = fd;
-            m_owned = true;
-            return true;
-        }
-        close(fd);
-    }
-    errno = EAGAIN;
-    return false;
-#endif
 }
 
 long InputFile::Read(char* into, size_t size)

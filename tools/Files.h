@@ -29,10 +29,8 @@ FileId IdOfStandardOutput();           // known only when it is a regular file
 // "standard input" for "-", the name itself otherwise.
 std::string InputName(const std::string& name);
 
-// An input opened for reading. With lock, an exclusive lock is taken and
-// held until the input is closed, on the file as it is when the lock is
-// granted: should another run have replaced the file meanwhile, the new
-// one is opened and locked instead.
+// An input opened for reading (a file that rekey --in-place will replace
+// is locked by its Output, which is prepared first).
 class InputFile {
 public:
     InputFile() = default;
@@ -40,7 +38,7 @@ public:
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
-    bool Open(const std::string& name, bool lock);  // false with errno set
+    bool Open(const std::string& name);  // false with errno set
     // Up to size bytes into into; 0 at the end, -1 with errno set.
     long Read(char* into, size_t size);
 

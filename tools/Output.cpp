@@ -108,6 +108,24 @@ void Unregister(const std::string& path)
     temporaries.erase(std::remove(temporaries.begin(), temporaries.end(), path), temporaries.end());
 }
 
+// Closes fd after a write that went well or not, and says the first
+// failure as "NAME: reason".
+bool CloseReporting(int fd, bool wrote, const std::string& name)
+{
+    int error = errno;
+#if defined(_WIN32)
+    const bool closed = _close(fd) == 0;
+#else
+    const bool closed = close(fd) == 0;
+#endif
+    if (wrote && closed)
+        return true;
+    if (wrote)
+        error = errno;
+    Say(Failure(name, error));
+    return false;
+}
+
 bool WriteAll(int fd, const char* bytes, size_t size)
 {
     size_t at = 0;
@@ -327,21 +345,11 @@ bool Output::Write()
         }
     }
     std::fflush(stdout);
-    bool ok = WriteAll(fd, m_buffer.Data(), m_buffer.Size());
-    int error = errno;
-    if (m_target == Target::Special) {
-#if defined(_WIN32)
-        const bool closed = _close(fd) == 0;
-#else
-        const bool closed = close(fd) == 0;
-#endif
-        if (ok && !closed) {
-            ok = false;
-            error = errno;
-        }
-    }
+    const bool ok = WriteAll(fd, m_buffer.Data(), m_buffer.Size());
+    if (m_target == Target::Special)
+        return CloseReporting(fd, ok, m_name);
     if (!ok)
-        Say(Failure(m_name == "-" ? "standard output" : m_name, error));
+        Say(Failure(m_name == "-" ? "standard output" : m_name, errno));
     return ok;
 }
 
@@ -393,17 +401,12 @@ bool Output::WriteTemporary()
     }
     Register(m_temporary);
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
-    bool ok = fd >= 0 && WriteAll(fd, m_buffer.Data(), m_buffer.Size());
-    int failure = errno;
-    if (fd >= 0 && _close(fd) != 0 && ok) {
-        ok = false;
-        failure = errno;
-    }
-    if (!ok) {
-        Say(Failure(m_name, failure));
+    if (fd < 0) {
+        CloseHandle(file);
+        Say(Failure(m_name, errno));
         return false;
     }
-    return true;
+    return CloseReporting(fd, WriteAll(fd, m_buffer.Data(), m_buffer.Size()), m_name);
 #else
     int fd = CreateTemporary(m_path + ".XXXXXX");
     if (fd < 0 && errno == ENAMETOOLONG)  // no room for a suffix: a short name in the same folder
@@ -428,17 +431,8 @@ bool Output::WriteTemporary()
         umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, m_buffer.Data(), m_buffer.Size()) && fsync(fd) == 0;
-    int error = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        Say(Failure(m_name, error));
-        return false;
-    }
-    return true;
+    return CloseReporting(fd, fchmod(fd, mode) == 0 && WriteAll(fd, m_buffer.Data(), m_buffer.Size()) && fsync(fd) == 0,
+                          m_name);
 #endif
 }
 

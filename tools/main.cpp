@@ -298,7 +298,7 @@ private:
     bool ConvertFile(Batch& batch, const std::string& name)
     {
         InputFile input;
-        if (!input.Open(name, false)) {
+        if (!input.Open(name)) {
             Say(Failure(InputName(name), errno));
             return false;
         }

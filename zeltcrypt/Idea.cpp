@@ -166,17 +166,6 @@ void DecryptLanes(const Keys& keys, uint64_t& chain, const unsigned char* in,
     chain = cipher[lanes - 1];
 }
 
-void PrepareRoundKeys(const IdeaSchedule& schedule, IdeaRoundKeys& keys)
-{
-    const KeysOnTheWay preparing{schedule.subkey, keys};
-#pragma GCC unroll 34
-    for (int i = 0; i < 4 * Rounds + 2; ++i)
-        preparing.FactorAt(i);
-#pragma GCC unroll 18
-    for (int i = 0; i < 2 * Rounds + 2; ++i)
-        preparing.AddendAt(i);
-}
-
 template <typename Keys>
 void DecryptGroup(const Keys& keys, uint64_t& chain, const unsigned char* in, unsigned char* out,
                   int count)
@@ -240,7 +229,18 @@ void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption
     InvertIdeaSchedule(encryption, decryption, tree);
 }
 
-void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, uint64_t& chain,
+void PrepareIdeaRoundKeys(const IdeaSchedule& schedule, IdeaRoundKeys& keys)
+{
+    const KeysOnTheWay preparing{schedule.subkey, keys};
+#pragma GCC unroll 34
+    for (int i = 0; i < 4 * Rounds + 2; ++i)
+        preparing.FactorAt(i);
+#pragma GCC unroll 18
+    for (int i = 0; i < 2 * Rounds + 2; ++i)
+        preparing.AddendAt(i);
+}
+
+void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, bool keysReady, uint64_t& chain,
                     const unsigned char* in, unsigned char* out, int blocks)
 {
     Words x[1], plain;
@@ -249,7 +249,7 @@ void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, uint64_
         SplitBlock(LoadIdeaBlock(in + IdeaBlockSize * b), plain);
         for (int i = 0; i < 4; ++i)
             x[0][i] ^= plain[i];
-        if (b == 0)
+        if (b == 0 && !keysReady)
             RunRounds(KeysOnTheWay{encryption.subkey, keys}, x);
         else
             RunRounds(ReadyKeys{keys}, x);
@@ -258,10 +258,9 @@ void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, uint64_
     chain = JoinBlock(x[0]);
 }
 
-void DecryptIdeaCbc(const IdeaSchedule& decryption, IdeaRoundKeys& keys, uint64_t& chain,
-                    const unsigned char* in, unsigned char* out, int blocks)
+void DecryptIdeaCbc(const IdeaRoundKeys& keys, uint64_t& chain, const unsigned char* in, unsigned char* out,
+                    int blocks)
 {
-    PrepareRoundKeys(decryption, keys);
     for (int at = 0; at < blocks; at += Lanes) {
         const unsigned char* from = in + IdeaBlockSize * at;
         unsigned char* to = out + IdeaBlockSize * at;
@@ -274,13 +273,11 @@ void CryptIdeaBlocks(const IdeaSchedule& schedule, const unsigned char* in, unsi
                      int blocks)
 {
     Wiped<IdeaRoundKeys> keys;
+    PrepareIdeaRoundKeys(schedule, keys);
     for (int b = 0; b < blocks; ++b) {
         Words x[1];
         SplitBlock(LoadIdeaBlock(in + IdeaBlockSize * b), x[0]);
-        if (b == 0)
-            RunRounds(KeysOnTheWay{schedule.subkey, keys}, x);
-        else
-            RunRounds(ReadyKeys{keys}, x);
+        RunRounds(ReadyKeys{keys}, x);
         StoreIdeaBlock(out + IdeaBlockSize * b, JoinBlock(x[0]));
     }
 }

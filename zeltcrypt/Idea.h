@@ -49,19 +49,21 @@ struct InverseTree {
 void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption, InverseTree& tree);
 void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption);
 
-// CBC over whole blocks under a schedule; keys receives the schedule's
-// round keys and is the caller's to wipe. chain holds the chaining value
-// (the IV, or the cipher block before in), its first byte most significant,
-// and receives the one after the last block. in and out are apart.
+// The round keys of a schedule, which the caller wipes.
+void PrepareIdeaRoundKeys(const IdeaSchedule& schedule, IdeaRoundKeys& keys);
+
+// CBC over whole blocks. chain holds the chaining value (the IV, or the
+// cipher block before in), its first byte most significant, and receives
+// the one after the last block. in and out are apart.
 // Encryption is one chain of products from block to block: it keeps the
-// chaining value in registers and makes the round keys ready on the way
-// through the first block, in the slots that chain leaves idle. Decryption's
-// blocks do not wait for each other: it makes the keys ready first and runs
-// up to three blocks side by side.
-void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, uint64_t& chain,
+// chaining value in registers and, unless keysReady, makes keys from the
+// schedule on the way through the first block, in the slots that chain
+// leaves idle. Decryption's blocks do not wait for each other: it runs up
+// to three side by side, with keys made ready before.
+void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, bool keysReady, uint64_t& chain,
                     const unsigned char* in, unsigned char* out, int blocks);
-void DecryptIdeaCbc(const IdeaSchedule& decryption, IdeaRoundKeys& keys, uint64_t& chain,
-                    const unsigned char* in, unsigned char* out, int blocks);
+void DecryptIdeaCbc(const IdeaRoundKeys& keys, uint64_t& chain, const unsigned char* in, unsigned char* out,
+                    int blocks);
 
 // Blocks through the cipher one by one under either schedule (no
 // chaining); in and out may be the same bytes.

@@ -44,9 +44,9 @@ int LoadPartialBlock(CbcData& state, const unsigned char* input, int length)
 void EncryptCbc(CbcData& state, const unsigned char* input, int length, unsigned char* output)
 {
     const int whole = length / IdeaBlockSize;
-    EncryptIdeaCbc(state.encryption, state.keys, state.chain, input, output, whole);
-    if (LoadPartialBlock(state, input, length) > 0)
-        EncryptIdeaCbc(state.encryption, state.keys, state.chain, state.partialIn,
+    EncryptIdeaCbc(state.encryption, state.keys, false, state.chain, input, output, whole);
+    if (LoadPartialBlock(state, input, length) > 0)  // the keys are ready if a whole block went before
+        EncryptIdeaCbc(state.encryption, state.keys, whole > 0, state.chain, state.partialIn,
                        output + IdeaBlockSize * whole, 1);
 }
 
@@ -57,10 +57,11 @@ void EncryptCbc(CbcData& state, const unsigned char* input, int length, unsigned
 void DecryptCbc(CbcDecryptionData& state, const unsigned char* input, int length, unsigned char* output)
 {
     InvertIdeaSchedule(state.encryption, state.decryption, state.inversion);
+    PrepareIdeaRoundKeys(state.decryption, state.keys);
     const int whole = length / IdeaBlockSize;
-    DecryptIdeaCbc(state.decryption, state.keys, state.chain, input, output, whole);
+    DecryptIdeaCbc(state.keys, state.chain, input, output, whole);
     if (const int rest = LoadPartialBlock(state, input, length)) {
-        DecryptIdeaCbc(state.decryption, state.keys, state.chain, state.partialIn, state.partialOut, 1);
+        DecryptIdeaCbc(state.keys, state.chain, state.partialIn, state.partialOut, 1);
         std::memcpy(output + IdeaBlockSize * whole, state.partialOut, static_cast<size_t>(rest));
     }
 }

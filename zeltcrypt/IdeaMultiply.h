@@ -52,10 +52,8 @@ struct NativeSelect {
 #endif
     }
 };
-constexpr bool HaveNativeSelect = true;
 #else
 using NativeSelect = MaskSelect;
-constexpr bool HaveNativeSelect = false;
 #endif
 
 // A multiplicative subkey b made ready once per call, so that a product
