@@ -1,6 +1,6 @@
-// What the tool does to the files it writes and reads: targets that are not
-// regular files, links, owners, files that are inputs or keys, empty names,
-// concurrent runs, signals, long lines, freed memory and wrong keys.
+// What the tool does with what only POSIX systems have: targets that are not
+// regular files, links, owners and modes, devices and FIFOs, other users,
+// file size limits, locks held by another process, signals, and memory.
 #include "Support.h"
 #include "ToolHarness.h"
 
@@ -43,12 +43,10 @@ std::vector<std::string> LeftBeside(const std::string& folder, const std::string
     return left;
 }
 
-std::string TextsOf(const std::string& key, const std::vector<std::string>& passwords)
+int ModeOf(const std::string& path)
 {
-    std::string texts;
-    for (const auto& password : passwords)
-        texts += LibraryText(key, password) + "\n";
-    return texts;
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
 }
 
 }  // namespace
@@ -164,56 +162,6 @@ TEST_F(ToolTest, OutputTargetsKeepWhatTheyAre)
     }
 }
 
-// An output that is an input or a key file, by whatever name, is refused
-// before anything is written; so is standard output appended to an input.
-TEST_F(ToolTest, OutputsThatAreInputsOrKeysAreRefused)
-{
-    const std::string key = KeyFile("key", Key), newKey = KeyFile("new", NewKey);
-    const std::string passwords = File("passwords", "one\n"), texts = File("texts", TextsOf(Key, {"one"}));
-    symlink("passwords", (m_dir + "/other-name").c_str());
-    struct Case { std::vector<std::string> args; std::string says; } cases[] = {
-        {{"encrypt", "--key-file", key, "-o", key, passwords}, "the output " + key + " is the key file"},
-        {{"rekey", "--key-file", key, "--new-key-file", newKey, "-o", newKey, texts}, "is the key file " + newKey},
-        {{"encrypt", "--key-file", key, "-o", m_dir + "/other-name", passwords}, "is also the input " + passwords},
-    };
-    for (const auto& c : cases) {
-        const Outcome r = Run(c.args);
-        EXPECT_EQ(r.status, 2) << r.err;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    }
-    RunOptions appended;
-    appended.stdoutPath = passwords;
-    appended.appendStdout = true;
-    const Outcome same = Run({"encrypt", "--key-file", key, passwords}, appended);
-    EXPECT_EQ(same.status, 2);
-    EXPECT_EQ(same.err, "zeltcrypt: standard output is also the input " + passwords + "\n");
-    EXPECT_EQ(Slurp(key), Key);
-    EXPECT_EQ(Slurp(newKey), NewKey);
-    EXPECT_EQ(Slurp(passwords), "one\n");
-}
-
-// An empty file name, as a script gets from an unset variable, is a usage
-// error, never a fallback and never the next argument taken as the name.
-TEST_F(ToolTest, EmptyFileNamesAreUsageErrors)
-{
-    const std::string key = KeyFile("key", Key), passwords = File("passwords", "one\n");
-    const std::string texts = File("texts", TextsOf(Key, {"one"}));
-    const std::vector<std::string> cases[] = {
-        {"encrypt", "--key-file=", passwords},
-        {"encrypt", "--key-file", "", passwords},
-        {"encrypt", "--key-file", key, "-o", "", passwords},
-        {"encrypt", "--key-file", key, "--output=", passwords},
-        {"rekey", "--key-file", key, "--new-key-file=", texts},
-    };
-    for (const auto& args : cases) {
-        const Outcome r = Run(args, "", {"ZELTCRYPT_KEY=" + Key, "ZELTCRYPT_NEW_KEY=" + NewKey});
-        EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args) << r.err;
-        EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("needs a file name, not an empty value"), std::string::npos) << r.err;
-    }
-    EXPECT_EQ(Slurp(passwords), "one\n");
-}
-
 // A key file is read with a bound: a device that never ends is refused, and
 // a FIFO without a writer is not waited for.
 TEST_F(ToolTest, KeyFilesAreReadWithABound)
@@ -226,6 +174,10 @@ TEST_F(ToolTest, KeyFilesAreReadWithABound)
     const Outcome waiting = Run({"encrypt", "--key-file", fifo, passwords});
     EXPECT_EQ(waiting.status, 1);
     EXPECT_NE(waiting.err.find("the key text is empty"), std::string::npos) << waiting.err;
+    // The key file standing for standard input, which is also being read.
+    const Outcome both = Run({"encrypt", "--key-file", "/dev/stdin"}, "pw\n");
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.err, "zeltcrypt: the key file /dev/stdin is also an input (-); give them apart\n");
 }
 
 // Two in-place rekeys of one file: the second waits for the first's lock and
@@ -238,8 +190,8 @@ TEST_F(ToolTest, ConcurrentInPlaceRekeysLoseNoUpdate)
     const std::string texts = File("texts", TextsOf(Key, {"one", "two"}));
     const int held = open(texts.c_str(), O_RDONLY | O_CLOEXEC);  // the runs must not inherit the lock
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    const Started b = Launch({"rekey", "--key-file", key, "--new-key-file", keyB, "--in-place", texts}, {});
-    const Started c = Launch({"rekey", "--key-file", key, "--new-key-file", keyC, "--in-place", texts}, {});
+    Started b = Launch({"rekey", "--key-file", key, "--new-key-file", keyB, "--in-place", texts}, {});
+    Started c = Launch({"rekey", "--key-file", key, "--new-key-file", keyC, "--in-place", texts}, {});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // both wait on the lock
     close(held);
     const Outcome rb = Await(b), rc = Await(c);
@@ -264,7 +216,7 @@ TEST_F(ToolTest, InPlaceChangesNothingUnlessEveryFileCanBeWritten)
         ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
     chmod(readOnly.c_str(), 0555);
     RunOptions nobody;
-    nobody.asNobody = true;
+    nobody.limits.asNobody = true;
     const Outcome r = Run({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place", a, b}, nobody);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zeltcrypt: " + b + ": Permission denied\n");
@@ -297,9 +249,9 @@ TEST_F(ToolTest, SignalsLeaveNoTemporaryFile)
     const auto whole = std::chrono::steady_clock::now() - start;
     for (int step = 0; step < 16; ++step) {
         fill();
-        const Started run = Launch(args, {});
+        Started run = Launch(args, {});
         std::this_thread::sleep_for(whole * (step + 1) / 17);
-        kill(run.pid, SIGTERM);
+        kill(static_cast<pid_t>(run.process.id), SIGTERM);
         const Outcome r = Await(run);
         EXPECT_TRUE(r.status == 0 || r.status == -SIGTERM) << r.status << r.err;
         for (size_t i = 0; i < files; ++i) {
@@ -370,42 +322,9 @@ TEST_F(ToolTest, FreedMemoryHoldsNoSecret)
 }
 #endif
 
-// Under a wrong key a text decrypts to random bytes. Taking only UTF-8 text
-// without control characters, check lets almost none of them pass; 36 % did
-// when every byte from 0x80 up counted as printable. --any-bytes takes them.
-// Replay a failure with the seed printed.
-TEST_F(ToolTest, WrongKeysAlmostNeverPassAsText)
+// Help and the version report a failed write.
+TEST_F(ToolTest, HelpReportsWriteErrors)
 {
-    auto engine = testing_support::SeededEngine();
-    std::string texts;
-    for (int i = 0; i < 2000; ++i) {
-        std::string password;
-        for (int k = 0; k < 8; ++k)
-            password += static_cast<char>('!' + engine() % 94);
-        texts += LibraryText(Key, password) + "\n";
-    }
-    const std::string wrong = KeyFile("wrong", "not the key text, but 24"), input = File("texts", texts);
-    const auto passing = [&](std::vector<std::string> args) {
-        const std::string out = Run(args).out;
-        size_t ok = 0;
-        for (size_t at = 0; (at = out.find(": ok\n", at)) != std::string::npos; ++at)
-            ++ok;
-        return ok;
-    };
-    // About 3 expected: 0.15 % of random 8-byte results are UTF-8 text
-    // without controls (29 of 20,000 measured); the bound is 1 %.
-    EXPECT_LE(passing({"check", "--key-file", wrong, input}), 20u);
-    EXPECT_GT(passing({"check", "--key-file", wrong, "--any-bytes", input}), 1500u);
-    EXPECT_EQ(passing({"check", "--key-file", KeyFile("key", Key), input}), 2000u);
-}
-
-// Every report of check names its line, a zero byte's too; help and the
-// version report a failed write.
-TEST_F(ToolTest, ChecksReportEveryLineAndHelpReportsWriteErrors)
-{
-    const Outcome checked = Run({"check", "--key-file", KeyFile("key", Key)}, std::string("AB\0C\n", 5));
-    EXPECT_EQ(checked.status, 1);
-    EXPECT_EQ(checked.out, "-:1: not a text: the line holds a zero byte\n");
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"--version"}, {"help"}}) {
         RunOptions full;
         full.stdoutPath = "/dev/full";
@@ -414,3 +333,74 @@ TEST_F(ToolTest, ChecksReportEveryLineAndHelpReportsWriteErrors)
         EXPECT_EQ(r.err, "zeltcrypt: standard output: No space left on device\n");
     }
 }
+
+// A device that is full, a file size limit hit midway: the run fails and
+// leaves no partial file.
+TEST_F(ToolTest, WriteErrorsAreFailures)
+{
+    RunOptions full;
+    full.input = "pw\n";
+    full.stdoutPath = "/dev/full";
+    const Outcome r = Run({"encrypt", "--key-file", KeyFile("key", Key)}, full);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zeltcrypt: standard output: No space left on device\n");
+    RunOptions limited;
+    limited.input = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";  // 130 bytes of texts
+    limited.limits.fileSizeLimit = 100;                     // the message still fits
+    const Outcome big = Run({"encrypt", "--key-file", KeyFile("key", Key), "-o", m_dir + "/big"}, limited);
+    EXPECT_EQ(big.status, 1);
+    EXPECT_EQ(big.err, "zeltcrypt: " + m_dir + "/big: File too large\n");
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/big"));
+}
+
+// Inputs that are no file to read: a folder as standard input, a file that
+// modes forbid (modes bind root only through another user).
+TEST_F(ToolTest, ReadErrorsOfStandardInputAndModes)
+{
+    const std::string key = KeyFile("key", Key);
+    RunOptions folder;
+    folder.stdinPath = m_dir;
+    const Outcome r = Run({"encrypt", "--key-file", key}, folder);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zeltcrypt: standard input: Is a directory\n");
+    const std::string unreadable = File("unreadable", "pw\n", 0000);
+    RunOptions nobody;
+    nobody.limits.asNobody = true;
+    chmod(key.c_str(), 0644);
+    const Outcome denied = Run({"encrypt", "--key-file", key, unreadable}, nobody);
+    EXPECT_EQ(denied.status, 1);
+    EXPECT_NE(denied.err.find("zeltcrypt: " + unreadable + ": Permission denied\n"), std::string::npos)
+        << denied.err;
+}
+
+TEST_F(ToolTest, RekeyInPlaceKeepsModes)
+{
+    const std::string key = KeyFile("key", Key), newKey = KeyFile("new", NewKey);
+    const std::string a = File("a", LibraryText(Key, "one") + "\n", 0640);
+    const std::string b = File("b", LibraryText(Key, "two") + "\n", 0604);
+    const Outcome r = Run({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place", a, b});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(a), LibraryText(NewKey, "one") + "\n");
+    EXPECT_EQ(ModeOf(a), 0640);
+    EXPECT_EQ(ModeOf(b), 0604);
+}
+
+// Memory stays a small multiple of the input: the batch keeps one input's
+// bytes and the output, not a string per line.
+TEST_F(ToolTest, LargeBatchesTakeMemoryInProportion)
+{
+#if ZELTCRYPT_SANITIZED
+    GTEST_SKIP() << "sanitizer builds measure the sanitizer's memory";
+#endif
+    std::string passwords;
+    while (passwords.size() < (8u << 20))
+        passwords += "password " + std::to_string(passwords.size()) + "\n";
+    const std::string input = File("large", passwords);
+    const Outcome small = Run({"encrypt", "--key-file", KeyFile("key", Key), "-o", m_dir + "/small.out"}, "pw\n");
+    const Outcome large = Run({"encrypt", "--key-file", KeyFile("key", Key), "-o", m_dir + "/large.out", input});
+    ASSERT_EQ(large.status, 0) << large.err;
+    const long inputKb = static_cast<long>(passwords.size() / 1024);
+    EXPECT_LT(large.maxResidentKb - small.maxResidentKb, 5 * inputKb)
+        << "input " << inputKb << " KiB";
+}
+

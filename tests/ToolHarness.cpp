@@ -2,25 +2,56 @@
 
 #include "zeltcrypt/zeltcrypt.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
+#endif
 
 namespace tool_harness {
 namespace {
 
-// The built executable, behind the emulator when the build is for another
-// machine.
+#if defined(_WIN32)
+// Only the owner, the system and the administrators; or Everyone reading too.
+const char* const OwnerOnly = "D:P(A;;FA;;;OW)(A;;FA;;;SY)(A;;FA;;;BA)";
+const char* const EveryoneReads = "D:P(A;;FA;;;OW)(A;;FA;;;SY)(A;;FA;;;BA)(A;;FR;;;WD)";
+
+void SetAccess(const std::string& path, const char* sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr));
+    EXPECT_TRUE(SetFileSecurityW(std::filesystem::u8path(path).c_str(), DACL_SECURITY_INFORMATION, descriptor)) << path;
+    LocalFree(descriptor);
+}
+#endif
+
+// Standard error is a text stream on Windows, its lines ended with CRLF.
+std::string AsLines(std::string text)
+{
+#if defined(_WIN32)
+    for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;)
+        text.erase(at, 1);
+#endif
+    return text;
+}
+
+}  // namespace
+
+std::string Native(const std::string& lines)
+{
+    std::string native;
+    for (char c : lines)
+        native += c == '\n' ? NewLine : std::string(1, c);
+    return native;
+}
+
 std::vector<std::string> ToolCommand(std::vector<std::string> args)
 {
     std::vector<std::string> command;
@@ -32,42 +63,17 @@ std::vector<std::string> ToolCommand(std::vector<std::string> args)
     return command;
 }
 
-// execvpe, for the PATH search that an emulator's bare name needs.
-[[noreturn]] void Exec(std::vector<std::string> command, std::vector<std::string> environment)
-{
-    std::vector<char*> argv, envp;
-    for (auto& a : command)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execvpe(argv[0], argv.data(), envp.data());
-    _exit(127);
-}
-
-int StatusOf(int status)
-{
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
-
-void Redirect(const std::string& path, int fd, int flags)
-{
-    const int opened = open(path.c_str(), flags, 0600);
-    if (opened < 0)
-        _exit(126);
-    dup2(opened, fd);
-    close(opened);
-}
-
-}  // namespace
-
 void ToolTest::SetUp()
 {
-    char pattern[] = "/tmp/zeltcrypt-tool-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-    chmod(m_dir.c_str(), 0755);  // a dropped user still reaches the files
+    std::random_device seed;
+    const auto temporary = std::filesystem::temp_directory_path();
+    for (int attempt = 0; m_dir.empty() && attempt < 100; ++attempt) {
+        const auto folder = temporary / ("zeltcrypt-tool-" + std::to_string(seed()));
+        if (std::filesystem::create_directory(folder))
+            m_dir = folder.string();
+    }
+    ASSERT_FALSE(m_dir.empty());
+    std::filesystem::permissions(m_dir, std::filesystem::perms(0755));  // a dropped user still reaches the files
 }
 
 void ToolTest::TearDown()
@@ -78,8 +84,12 @@ void ToolTest::TearDown()
 std::string ToolTest::File(const std::string& name, const std::string& content, int mode)
 {
     const std::string path = m_dir + "/" + name;
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    std::ofstream(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc) << content;
+#if defined(_WIN32)
+    SetAccess(path, mode & 044 ? EveryoneReads : OwnerOnly);
+#else
     chmod(path.c_str(), static_cast<mode_t>(mode));
+#endif
     return path;
 }
 
@@ -90,14 +100,42 @@ std::string ToolTest::KeyFile(const std::string& name, const std::string& conten
 
 std::string ToolTest::Slurp(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-int ToolTest::ModeOf(const std::string& path)
+bool ToolTest::OthersMayRead(const std::string& path)
 {
+#if defined(_WIN32)
+    // Read as the access list's text: an entry for anyone but the owner
+    // (OW or the owner's own SID), SYSTEM (SY) and Administrators (BA).
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    if (GetNamedSecurityInfoW(std::filesystem::u8path(path).c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                              &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return true;
+    char* text = nullptr;
+    char* ownerText = nullptr;
+    ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                         &text, nullptr);
+    ConvertSidToStringSidA(owner, &ownerText);
+    const std::string sddl = text ? text : "", ownerSid = ownerText ? ownerText : "?";
+    LocalFree(text);
+    LocalFree(ownerText);
+    LocalFree(descriptor);
+    if (!dacl)
+        return true;
+    for (size_t at = 0; (at = sddl.find(";;;", at)) != std::string::npos; at += 3) {
+        const std::string trustee = sddl.substr(at + 3, sddl.find(')', at) - at - 3);
+        if (trustee != "OW" && trustee != "SY" && trustee != "BA" && trustee != ownerSid)
+            return true;
+    }
+    return false;
+#else
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+    return stat(path.c_str(), &info) != 0 || (info.st_mode & 077) != 0;
+#endif
 }
 
 Outcome ToolTest::Run(std::vector<std::string> args, const std::string& input,
@@ -111,17 +149,20 @@ Outcome ToolTest::Run(std::vector<std::string> args, const std::string& input,
 
 Outcome ToolTest::Run(std::vector<std::string> args, const RunOptions& options)
 {
-    return Await(Launch(std::move(args), options));
+    Started run = Launch(std::move(args), options);
+    return Await(run);
 }
 
 Started ToolTest::Launch(std::vector<std::string> args, const RunOptions& options)
 {
     static int launches = 0;
     const std::string tag = std::to_string(++launches);
-    const std::string in = options.stdinPath.empty() ? File(".stdin" + tag, options.input) : options.stdinPath;
+    ProcessStreams streams;
+    streams.in = options.stdinPath.empty() ? File(".stdin" + tag, options.input) : options.stdinPath;
     const bool capture = options.stdoutPath.empty();
-    const std::string out = capture ? m_dir + "/.stdout" + tag : options.stdoutPath;
-    const std::string err = m_dir + "/.stderr" + tag;
+    streams.out = capture ? m_dir + "/.stdout" + tag : options.stdoutPath;
+    streams.appendOut = options.appendStdout;
+    streams.err = m_dir + "/.stderr" + tag;
     std::vector<std::string> environment = options.environment;
     if (!options.preload.empty()) {
         std::string list;
@@ -129,132 +170,18 @@ Started ToolTest::Launch(std::vector<std::string> args, const RunOptions& option
             list += (list.empty() ? "" : ":") + library;
         environment.push_back("LD_PRELOAD=" + list);
     }
-    const pid_t child = fork();
-    if (child == 0) {
-        setsid();  // no controlling terminal: nothing to prompt on
-        Redirect(in, 0, O_RDONLY);
-        Redirect(out, 1, O_WRONLY | O_CREAT | (options.appendStdout ? O_APPEND : O_TRUNC));
-        Redirect(err, 2, O_WRONLY | O_CREAT | O_TRUNC);
-        if (options.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(125);
-        if (options.fileSizeLimit >= 0) {
-            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
-                               static_cast<rlim_t>(options.fileSizeLimit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        Exec(ToolCommand(args), environment);
-    }
-    return {child, out, err, capture};
+    const Process process = StartProcess(ToolCommand(std::move(args)), environment, streams, options.limits);
+    return {process, streams.out, streams.err, capture};
 }
 
-Outcome ToolTest::Await(const Started& run)
+Outcome ToolTest::Await(Started& run)
 {
-    int status = 0;
-    rusage usage {};
-    wait4(run.pid, &status, 0, &usage);
-    Outcome outcome{StatusOf(status), run.capture ? Slurp(run.out) : "", Slurp(run.err), usage.ru_maxrss};
+    const Ended ended = WaitProcess(run.process);
+    Outcome outcome{ended.status, run.capture ? Slurp(run.out) : "", AsLines(Slurp(run.err)), ended.maxResidentKb};
     if (run.capture)
-        unlink(run.out.c_str());
-    unlink(run.err.c_str());
+        std::filesystem::remove(run.out);
+    std::filesystem::remove(run.err);
     return outcome;
-}
-
-Terminal::Terminal(std::vector<std::string> args, const std::string& stdoutPath,
-                   const std::string& stdinPath)
-{
-    m_child = forkpty(&m_master, nullptr, nullptr, nullptr);
-    if (m_child != 0)
-        return;
-    // As a shell runs a job: the session leader waits while the tool runs
-    // in a process group of its own in the foreground, so that a stop
-    // stops it (a stop of an orphaned group would be discarded).
-    Redirect(stdoutPath, 1, O_WRONLY | O_CREAT | O_TRUNC);
-    if (!stdinPath.empty())
-        Redirect(stdinPath, 0, O_RDONLY);
-    signal(SIGTTOU, SIG_IGN);
-    const pid_t tool = fork();
-    if (tool == 0) {
-        setpgid(0, 0);
-        tcsetpgrp(2, getpid());
-        signal(SIGTTOU, SIG_DFL);
-        Exec(ToolCommand(args), {});
-    }
-    setpgid(tool, tool);
-    tcsetpgrp(2, tool);
-    int status = 0;
-    while (waitpid(tool, &status, WUNTRACED) == tool && WIFSTOPPED(status)) {
-    }
-    tcsetpgrp(2, getpgrp());
-    if (WIFSIGNALED(status)) {
-        signal(WTERMSIG(status), SIG_DFL);
-        kill(getpid(), WTERMSIG(status));
-    }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
-}
-
-Terminal::~Terminal()
-{
-    if (m_child > 0 && waitpid(m_child, nullptr, WNOHANG) == 0) {
-        kill(m_child, SIGKILL);
-        waitpid(m_child, nullptr, 0);
-    }
-    if (m_master >= 0)
-        close(m_master);
-}
-
-bool Terminal::WaitFor(const std::string& text)
-{
-    char buffer[256];
-    while (m_screen.find(text) == std::string::npos) {
-        pollfd ready{m_master, POLLIN, 0};
-        if (poll(&ready, 1, 20000) <= 0)
-            return false;
-        const ssize_t n = read(m_master, buffer, sizeof buffer);
-        if (n <= 0)
-            return false;
-        m_screen.append(buffer, static_cast<size_t>(n));
-    }
-    return true;
-}
-
-void Terminal::Type(const std::string& text)
-{
-    ASSERT_EQ(write(m_master, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-}
-
-bool Terminal::Echoes() const
-{
-    // The settings live on the terminal's own side, not the master's.
-    const int slave = open(ptsname(m_master), O_RDWR | O_NOCTTY);
-    termios settings {};
-    tcgetattr(slave, &settings);
-    close(slave);
-    return (settings.c_lflag & ECHO) != 0;
-}
-
-pid_t Terminal::Job() const
-{
-    return tcgetpgrp(m_master);
-}
-
-// To the job in the terminal's foreground, as the terminal sends Ctrl-C.
-void Terminal::Signal(int signal)
-{
-    const pid_t job = tcgetpgrp(m_master);
-    kill(job > 0 ? -job : m_child, signal);
-}
-
-int Terminal::Wait()
-{
-    // Drains the terminal, so that the tool never blocks on writing to it.
-    WaitFor(std::string(1, '\x7f') + "never shown");
-    int status = 0;
-    if (waitpid(m_child, &status, WNOHANG) == 0) {
-        kill(m_child, SIGKILL);
-        waitpid(m_child, &status, 0);
-    }
-    m_child = -1;
-    return StatusOf(status);
 }
 
 std::string LibraryText(const std::string& key, const std::string& password)
@@ -262,6 +189,14 @@ std::string LibraryText(const std::string& key, const std::string& password)
     char text[ZELTCRYPT_OUT_SIZE];
     EXPECT_EQ(EncryptPassword(key.c_str(), password.c_str(), text, sizeof text), ZELTCRYPT_OK);
     return text;
+}
+
+std::string TextsOf(const std::string& key, const std::vector<std::string>& passwords)
+{
+    std::string texts;
+    for (const auto& password : passwords)
+        texts += LibraryText(key, password) + "\n";
+    return texts;
 }
 
 }  // namespace tool_harness

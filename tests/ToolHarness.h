@@ -1,11 +1,11 @@
 // Runs the built zeltcrypt tool as a user would: in a folder of its own,
-// with chosen standard input, output and environment, and with no
-// controlling terminal unless a pseudo-terminal is asked for.
+// with chosen standard input, output and environment, and with no terminal
+// (on Windows, no console) to prompt on. The same on both platforms.
 #pragma once
 
-#include <gtest/gtest.h>
+#include "ToolProcess.h"
 
-#include <sys/types.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -16,9 +16,19 @@ namespace tool_harness {
 inline const std::string Key = "a key text of 24 chars!!";
 inline const std::string NewKey = "another key text, 24 ch.";
 
+// The line end of new output: what text files use on the platform.
+#if defined(_WIN32)
+inline const std::string NewLine = "\r\n";
+#else
+inline const std::string NewLine = "\n";
+#endif
+// lines, each ended with "\n", as new output on the platform ends them.
+std::string Native(const std::string& lines);
+
 struct Outcome {
     int status;  // exit status, or -signal
-    std::string out, err;
+    std::string out;
+    std::string err;  // its lines ended with "\n" on both platforms
     long maxResidentKb;
 };
 
@@ -28,14 +38,13 @@ struct RunOptions {
     std::string stdinPath;                 // instead of input, when given
     std::string stdoutPath;                // instead of a capture, when given
     bool appendStdout = false;             // stdoutPath opened to append, as >> does
-    bool asNobody = false;                 // drop root, so that modes bite
-    long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes, when set
+    PosixLimits limits;                    // another user, a file size limit
     std::vector<std::string> preload;      // LD_PRELOAD for the tool alone
 };
 
 // A run started and not yet waited for.
 struct Started {
-    pid_t pid;
+    Process process;
     std::string out, err;  // where its output goes
     bool capture;
 };
@@ -45,45 +54,33 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A file in the test's folder; a key file is readable by its owner only.
+    // A file in the test's folder. mode says who may read it: others too
+    // (the default), or its owner only (0600, as a key file is); on Windows
+    // through its access list (Everyone, or only the owner).
     std::string File(const std::string& name, const std::string& content, int mode = 0644);
     std::string KeyFile(const std::string& name, const std::string& content);
     static std::string Slurp(const std::string& path);
-    static int ModeOf(const std::string& path);
+    // Whether anyone but the owner (and, on Windows, the system and the
+    // administrators) may read path.
+    static bool OthersMayRead(const std::string& path);
 
     Outcome Run(std::vector<std::string> args, const std::string& input = "",
                 std::vector<std::string> environment = {});
     Outcome Run(std::vector<std::string> args, const RunOptions& options);
     // The same in two steps, for runs side by side and signals sent midway.
     Started Launch(std::vector<std::string> args, const RunOptions& options);
-    Outcome Await(const Started& run);
+    Outcome Await(Started& run);
 
     std::string m_dir;
 };
 
-// The tool on a pseudo-terminal, driven by what appears on it.
-class Terminal {
-public:
-    // Starts the tool with args; its standard input is stdinPath when
-    // given, else the terminal.
-    Terminal(std::vector<std::string> args, const std::string& stdoutPath,
-             const std::string& stdinPath = "");
-    ~Terminal();
-    bool WaitFor(const std::string& text);  // false after 20 s without it
-    void Type(const std::string& text);
-    bool Echoes() const;                    // the terminal's echo setting
-    void Signal(int signal);
-    int Wait();                             // exit status, or -signal
-    pid_t Job() const;  // the tool's process, in the terminal's foreground
-    const std::string& Screen() const { return m_screen; }
+// The built executable with args, behind the emulator when the build is for
+// another machine.
+std::vector<std::string> ToolCommand(std::vector<std::string> args);
 
-private:
-    int m_master = -1;
-    pid_t m_child = -1;
-    std::string m_screen;
-};
-
-// The library's text for a password, the answer the tool must give.
+// The library's text for a password, the answer the tool must give; and
+// the texts of passwords, a line each.
 std::string LibraryText(const std::string& key, const std::string& password);
+std::string TextsOf(const std::string& key, const std::vector<std::string>& passwords);
 
 }  // namespace tool_harness

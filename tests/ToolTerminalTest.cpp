@@ -1,6 +1,6 @@
 // The tool on a terminal, through a pseudo-terminal: secrets are asked for
 // without echo, and the terminal comes back as it was however the tool ends.
-#include "ToolHarness.h"
+#include "TerminalHarness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,13 @@
-// The command-line tool, driven through the built executable: batches,
-// key sources, inputs, outputs, wrong keys and messages.
+// The command-line tool, driven through the built executable the same way on
+// Linux and on Windows: batches, key sources, encodings, line ends, inputs,
+// outputs, wrong keys and messages. What only POSIX systems have (modes,
+// owners, links, devices, FIFOs, signals, other users) is in ToolFilesTest.
+#include "Support.h"
 #include "ToolHarness.h"
 
 #include "zeltcrypt/zeltcrypt.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -28,6 +29,25 @@ bool AllPrefixed(const std::string& err)
     return true;
 }
 
+// The lines of new output, without their line ends.
+std::vector<std::string> LinesOf(const std::string& out)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < out.size();) {
+        const size_t end = out.find(NewLine, at);
+        lines.push_back(out.substr(at, end - at));
+        at = end == std::string::npos ? out.size() : end + NewLine.size();
+    }
+    return lines;
+}
+
+// Who else may read a key file, and what to do, as each platform says it.
+#if defined(_WIN32)
+const std::string SharedKeyFile = "(Everyone); let only your account read it (Properties, Security)";
+#else
+const std::string SharedKeyFile = "(mode 0644); chmod 600 it";
+#endif
+
 }  // namespace
 
 TEST_F(ToolTest, RoundTripsWithKeyFileOrEnvironment)
@@ -39,14 +59,24 @@ TEST_F(ToolTest, RoundTripsWithKeyFileOrEnvironment)
     const std::string key = KeyFile("key", Key + "\n");
     const Outcome byFile = Run({"encrypt", "--key-file", key}, passwords);
     EXPECT_EQ(byFile.status, 0) << byFile.err;
-    EXPECT_EQ(byFile.out, expected);
+    EXPECT_EQ(byFile.out, Native(expected));
     EXPECT_EQ(byFile.err, "");
     const Outcome byEnvironment = Run({"encrypt", File("passwords", passwords)}, "", {"ZELTCRYPT_KEY=" + Key});
-    EXPECT_EQ(byEnvironment.out, expected);
+    EXPECT_EQ(byEnvironment.out, Native(expected));
     // "-" names standard input among files.
     const Outcome back = Run({"decrypt", "--key-file", key, "-"}, expected);
     EXPECT_EQ(back.status, 0) << back.err;
-    EXPECT_EQ(back.out, passwords);
+    EXPECT_EQ(back.out, Native(passwords));
+    // The null device is no terminal to ask on, but an empty input.
+    RunOptions nothing;
+#if defined(_WIN32)
+    nothing.stdinPath = "NUL";
+#else
+    nothing.stdinPath = "/dev/null";
+#endif
+    const Outcome none = Run({"encrypt", "--key-file", key}, nothing);
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out, "");
 }
 
 TEST_F(ToolTest, RekeyReencryptsUnderTheNewKey)
@@ -59,7 +89,7 @@ TEST_F(ToolTest, RekeyReencryptsUnderTheNewKey)
     for (const auto& way : ways) {
         const Outcome r = Run(way.args, texts, way.environment);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, LibraryText(NewKey, "one") + "\n" + LibraryText(NewKey, "two") + "\n");
+        EXPECT_EQ(r.out, Native(LibraryText(NewKey, "one") + "\n" + LibraryText(NewKey, "two") + "\n"));
     }
 }
 
@@ -94,8 +124,8 @@ TEST_F(ToolTest, KeyTextsAreRefusedOrWarnedAbout)
         {{"--key-file", KeyFile("empty", "")}, {}, 1, "zeltcrypt: the key text is empty\n"},
         {{"--key-file", KeyFile("newline", "\n")}, {}, 1, "zeltcrypt: the key text is empty\n"},
         {{}, {"ZELTCRYPT_KEY="}, 1, "zeltcrypt: the key text is empty\n"},
-        {{"--key-file", KeyFile("nul", std::string("half\0key text ok\n", 17))}, {}, 1,
-         "zeltcrypt: the key file " + m_dir + "/nul holds a zero byte in its first line\n"},
+        {{"--key-file", KeyFile("zero", std::string("half\0key text ok\n", 17))}, {}, 1,
+         "zeltcrypt: the key file " + m_dir + "/zero holds a zero byte in its first line\n"},
         {{"--key-file", KeyFile("long", std::string(ZELTCRYPT_KEY_TEXT_MAX + 1, 'k'))}, {}, 1,
          "zeltcrypt: the key text is longer than 32 bytes\n"},
         {{"--key-file", passwords}, {}, 2,
@@ -111,16 +141,12 @@ TEST_F(ToolTest, KeyTextsAreRefusedOrWarnedAbout)
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
     }
-    // The key file standing for standard input, which is also being read.
-    const Outcome both = Run({"encrypt", "--key-file", "/dev/stdin"}, "pw\n");
-    EXPECT_EQ(both.status, 2);
-    EXPECT_EQ(both.err, "zeltcrypt: the key file /dev/stdin is also an input (-); give them apart\n");
 
     // Warnings, and the same line rules for a file and a variable.
     const std::string bom = "\xEF\xBB\xBF" + Key;
     struct Warning { std::vector<std::string> args; std::vector<std::string> environment; std::string key, err; } warnings[] = {
         {{"--key-file", File("shared", Key + "\n", 0644)}, {}, Key,
-         "zeltcrypt: warning: the key file " + m_dir + "/shared can be read by others (mode 0644); chmod 600 it\n"},
+         "zeltcrypt: warning: the key file " + m_dir + "/shared can be read by others " + SharedKeyFile + "\n"},
         {{"--key-file", KeyFile("bom", bom + "\n")}, {}, bom,
          "zeltcrypt: warning: the key file " + m_dir + "/bom starts with a UTF-8 byte order mark; its 3 bytes are part of the key text\n"},
         {{"--key-file", KeyFile("short", "short\r\n")}, {}, "short",
@@ -134,7 +160,7 @@ TEST_F(ToolTest, KeyTextsAreRefusedOrWarnedAbout)
         args.push_back(passwords);
         const Outcome r = Run(args, "", w.environment);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, LibraryText(w.key, "pw") + "\n");
+        EXPECT_EQ(r.out, LibraryText(w.key, "pw") + NewLine);
         EXPECT_EQ(r.err, w.err);
     }
 }
@@ -142,46 +168,13 @@ TEST_F(ToolTest, KeyTextsAreRefusedOrWarnedAbout)
 TEST_F(ToolTest, ReadErrorsNameTheFileAndTheReason)
 {
     const std::string key = KeyFile("key", Key);
-    const std::string unreadable = File("unreadable", "pw\n", 0000);
-    struct Case { std::vector<std::string> args; RunOptions options; std::string err; } cases[] = {
-        {{m_dir}, {}, m_dir + ": Is a directory"},
-        {{m_dir + "/missing"}, {}, m_dir + "/missing: No such file or directory"},
-        {{}, [&] { RunOptions o; o.stdinPath = m_dir; return o; }(), "standard input: Is a directory"},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> args = {"encrypt", "--key-file", key};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        const Outcome r = Run(args, c.options);
-        EXPECT_EQ(r.status, 1) << c.err;
+    for (const std::string& name : {m_dir, m_dir + "/missing"}) {
+        const Outcome r = Run({"encrypt", "--key-file", key, name});
+        EXPECT_EQ(r.status, 1) << name;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "zeltcrypt: " + c.err + "\n");
+        EXPECT_EQ(r.err, "zeltcrypt: " + name + (name == m_dir ? ": Is a directory\n" : ": No such file or directory\n"));
     }
-    // Modes bind root only through another user.
-    RunOptions nobody;
-    nobody.asNobody = true;
-    chmod(key.c_str(), 0644);
-    const Outcome denied = Run({"encrypt", "--key-file", key, unreadable}, nobody);
-    EXPECT_EQ(denied.status, 1);
-    EXPECT_NE(denied.err.find("zeltcrypt: " + unreadable + ": Permission denied\n"), std::string::npos)
-        << denied.err;
-}
-
-TEST_F(ToolTest, WriteErrorsAreFailures)
-{
-    RunOptions full;
-    full.input = "pw\n";
-    full.stdoutPath = "/dev/full";
-    const Outcome r = Run({"encrypt", "--key-file", KeyFile("key", Key)}, full);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zeltcrypt: standard output: No space left on device\n");
-    RunOptions limited;
-    limited.input = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";  // 130 bytes of texts
-    limited.fileSizeLimit = 100;                          // the message still fits
-    const Outcome big = Run({"encrypt", "--key-file", KeyFile("key", Key), "-o", m_dir + "/big"}, limited);
-    EXPECT_EQ(big.status, 1);
-    EXPECT_EQ(big.err, "zeltcrypt: " + m_dir + "/big: File too large\n");
-    EXPECT_FALSE(std::filesystem::exists(m_dir + "/big"));
-    const Outcome intoFolder = Run({"encrypt", "--key-file", KeyFile("key", Key), "-o", m_dir + "/no/such"}, "pw\n");
+    const Outcome intoFolder = Run({"encrypt", "--key-file", key, "-o", m_dir + "/no/such"}, "pw\n");
     EXPECT_EQ(intoFolder.status, 1);
     EXPECT_EQ(intoFolder.err, "zeltcrypt: " + m_dir + "/no/such: No such file or directory\n");
 }
@@ -197,24 +190,33 @@ TEST_F(ToolTest, OutputFilesAreReplacedWholeOrNotAtAll)
         EXPECT_EQ(entry.path().filename().string().rfind("target.", 0), std::string::npos) << entry.path();
     // A whole batch replaces it.
     EXPECT_EQ(Run({"encrypt", "--key-file", key, "-o", target}, "pw\n").status, 0);
-    EXPECT_EQ(Slurp(target), LibraryText(Key, "pw") + "\n");
-    // Passwords land in a file that only its owner may read.
+    EXPECT_EQ(Slurp(target), LibraryText(Key, "pw") + NewLine);
+    EXPECT_TRUE(OthersMayRead(target));  // as it was
+    // Passwords land in a file that only its owner may read; what a killed
+    // run of another program left beside it is no obstacle, and nothing is
+    // left beside it afterwards.
     const std::string passwords = m_dir + "/passwords";
+    File("passwords.zeltcrypt-new", "left over\n");
     EXPECT_EQ(Run({"decrypt", "--key-file", key, "-o", passwords, target}).status, 0);
-    EXPECT_EQ(Slurp(passwords), "pw\n");
-    EXPECT_EQ(ModeOf(passwords), 0600);
+    EXPECT_EQ(Slurp(passwords), "pw" + NewLine);
+    EXPECT_FALSE(OthersMayRead(passwords));
+    size_t beside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+        beside += entry.path().filename().string().rfind("passwords.", 0) == 0;
+    EXPECT_EQ(beside, 1u);
     // The output is never an input, except through rekey --in-place.
     const Outcome over = Run({"encrypt", "--key-file", key, "-o", passwords, passwords});
     EXPECT_EQ(over.status, 2);
-    EXPECT_EQ(Slurp(passwords), "pw\n");
+    EXPECT_EQ(Slurp(passwords), "pw" + NewLine);
 }
 
-TEST_F(ToolTest, RekeyInPlaceKeepsModesAndChangesNothingOnFailure)
+// A file rewritten in place keeps its line ends, LF on Windows too.
+TEST_F(ToolTest, RekeyInPlaceChangesNothingOnFailure)
 {
     const std::string key = KeyFile("key", Key), newKey = KeyFile("new", NewKey);
-    const std::string a = File("a", LibraryText(Key, "one") + "\n", 0640);
-    const std::string b = File("b", LibraryText(Key, "two") + "\n", 0604);
-    const std::string bad = File("bad", LibraryText("not the key text", "three") + "\n", 0644);
+    const std::string a = File("a", LibraryText(Key, "one") + "\n");
+    const std::string b = File("b", LibraryText(Key, "two") + "\n");
+    const std::string bad = File("bad", LibraryText("not the key text", "three") + "\n");
     const Outcome failing = Run({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place", a, bad});
     EXPECT_EQ(failing.status, 1);
     EXPECT_EQ(Slurp(a), LibraryText(Key, "one") + "\n");
@@ -223,8 +225,6 @@ TEST_F(ToolTest, RekeyInPlaceKeepsModesAndChangesNothingOnFailure)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(Slurp(a), LibraryText(NewKey, "one") + "\n");
     EXPECT_EQ(Slurp(b), LibraryText(NewKey, "two") + "\n");
-    EXPECT_EQ(ModeOf(a), 0640);
-    EXPECT_EQ(ModeOf(b), 0604);
 }
 
 TEST_F(ToolTest, WrongKeysAndDamagedTextsAreCaught)
@@ -261,16 +261,12 @@ TEST_F(ToolTest, WrongKeysAndDamagedTextsAreCaught)
     const std::string checked = LibraryText(Key, "secret one") + "\nQUJD\n" + LibraryText("not the key text", "x") + "\n";
     const Outcome report = Run({"check", "--key-file", key}, checked + LibraryText(Key, "") + "\n");
     EXPECT_EQ(report.status, 1);
-    std::istringstream lines(report.out);
-    std::string line;
-    ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_EQ(line, "-:1: ok");
-    ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_EQ(line, "-:2: not canonical: no encryptor wrote this text");
-    ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_EQ(line.rfind("-:3: does not decrypt to a printable password", 0), 0u) << line;
-    ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_EQ(line, "-:4: ok");
+    const std::vector<std::string> lines = LinesOf(report.out);
+    ASSERT_EQ(lines.size(), 4u) << report.out;
+    EXPECT_EQ(lines[0], "-:1: ok");
+    EXPECT_EQ(lines[1], "-:2: not canonical: no encryptor wrote this text");
+    EXPECT_EQ(lines[2].rfind("-:3: does not decrypt to a printable password", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3], "-:4: ok");
     EXPECT_EQ(report.out.find("secret"), std::string::npos);
     EXPECT_EQ(Run({"check", "--key-file", key}, LibraryText(Key, "fine") + "\n").status, 0);
 }
@@ -295,7 +291,7 @@ TEST_F(ToolTest, WarnsAboutTrailingSpacesAndTextsNoEncryptorWrote)
     }
     const Outcome clean = Run({"decrypt", "--key-file", key}, canonical + "\n" + LibraryText(Key, "") + "\n");
     EXPECT_EQ(clean.err, "");
-    EXPECT_EQ(clean.out, "12345678\n\n");
+    EXPECT_EQ(clean.out, Native("12345678\n\n"));
 }
 
 // Windows files read right: CRLF lines give CRLF lines (also through
@@ -313,11 +309,11 @@ TEST_F(ToolTest, WindowsFilesReadRight)
     EXPECT_EQ(Slurp(texts), LibraryText(NewKey, "one") + "\r\n" + LibraryText(NewKey, "two") + "\r\n");
 
     const Outcome marked = Run({"encrypt", "--key-file", key}, "\xEF\xBB\xBFone\n");
-    EXPECT_EQ(marked.out, LibraryText(Key, "one") + "\n");
+    EXPECT_EQ(marked.out, LibraryText(Key, "one") + NewLine);
     EXPECT_EQ(marked.err, "zeltcrypt: warning: standard input starts with a UTF-8 byte order mark; it is no part "
                           "of the first line\n");
     const Outcome markedTexts = Run({"decrypt", "--key-file", key}, "\xEF\xBB\xBF" + LibraryText(Key, "one") + "\n");
-    EXPECT_EQ(markedTexts.out, "one\n");
+    EXPECT_EQ(markedTexts.out, "one" + NewLine);
     for (const std::string& utf16 : {std::string("\xFF\xFEo\0n\0e\0\r\0\n\0", 12), std::string("\xFE\xFF\0o\0n\0e", 8)}) {
         const Outcome refused = Run({"encrypt", "--key-file", key}, utf16);
         EXPECT_EQ(refused.status, 1);
@@ -363,32 +359,125 @@ TEST_F(ToolTest, UsageErrorsExitWithTwoAndSayWhy)
         EXPECT_NE(help.find("Usage: zeltcrypt "), std::string::npos);
         EXPECT_NE(help.find("--key-file FILE"), std::string::npos);
         EXPECT_EQ(help.find("TEXT"), std::string::npos) << command;
-        std::istringstream lines(help + Run({"--help"}).out);
-        for (std::string line; std::getline(lines, line);)
+        for (const auto& line : LinesOf(help + Run({"--help"}).out))
             EXPECT_LE(line.size(), 80u) << line;
     }
     for (const auto& c : cases)
         EXPECT_FALSE(std::regex_search(Run(c.args).err, std::regex("zeltcrypt: [A-Z]"))) << c.says;
-    EXPECT_EQ(Run({"--version"}).out, "zeltcrypt " ZELTCRYPT_VERSION_STRING "\n");
+    EXPECT_EQ(Run({"--version"}).out, Native("zeltcrypt " ZELTCRYPT_VERSION_STRING "\n"));
 }
 
-// Memory stays a small multiple of the input: the batch keeps one input's
-// bytes and the output, not a string per line.
-TEST_F(ToolTest, LargeBatchesTakeMemoryInProportion)
+// An output that is an input or a key file, by whatever name, is refused
+// before anything is written; so is standard output appended to an input.
+TEST_F(ToolTest, OutputsThatAreInputsOrKeysAreRefused)
 {
-#if ZELTCRYPT_SANITIZED
-    GTEST_SKIP() << "sanitizer builds measure the sanitizer's memory";
+    const std::string key = KeyFile("key", Key), newKey = KeyFile("new", NewKey);
+    const std::string passwords = File("passwords", "one\n"), texts = File("texts", TextsOf(Key, {"one"}));
+    // Other names of one file: through "." and, where names ignore case,
+    // in capitals and with the other separator; or through a link.
+#if defined(_WIN32)
+    const std::string otherName = m_dir + "\\.\\PASSWORDS";
+#else
+    const std::string otherName = m_dir + "/other-name";
+    symlink("passwords", otherName.c_str());
 #endif
-    std::string passwords;
-    while (passwords.size() < (8u << 20))
-        passwords += "password " + std::to_string(passwords.size()) + "\n";
-    const std::string input = File("large", passwords);
-    const Outcome small = Run({"encrypt", "--key-file", KeyFile("key", Key), "-o", m_dir + "/small.out"}, "pw\n");
-    const Outcome large = Run({"encrypt", "--key-file", KeyFile("key", Key), "-o", m_dir + "/large.out", input});
-    ASSERT_EQ(large.status, 0) << large.err;
-    const long inputKb = static_cast<long>(passwords.size() / 1024);
-    EXPECT_LT(large.maxResidentKb - small.maxResidentKb, 5 * inputKb)
-        << "input " << inputKb << " KiB";
+    struct Case { std::vector<std::string> args; std::string says; } cases[] = {
+        {{"encrypt", "--key-file", key, "-o", key, passwords}, "the output " + key + " is the key file"},
+        {{"rekey", "--key-file", key, "--new-key-file", newKey, "-o", newKey, texts}, "is the key file " + newKey},
+        {{"encrypt", "--key-file", key, "-o", m_dir + "/./passwords", passwords}, "is also the input " + passwords},
+        {{"encrypt", "--key-file", key, "-o", otherName, passwords}, "is also the input " + passwords},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    RunOptions appended;
+    appended.stdoutPath = passwords;
+    appended.appendStdout = true;
+    const Outcome same = Run({"encrypt", "--key-file", key, passwords}, appended);
+    EXPECT_EQ(same.status, 2);
+    EXPECT_EQ(same.err, "zeltcrypt: standard output is also the input " + passwords + "\n");
+    EXPECT_EQ(Slurp(key), Key);
+    EXPECT_EQ(Slurp(newKey), NewKey);
+    EXPECT_EQ(Slurp(passwords), "one\n");
+}
+
+// An empty file name, as a script gets from an unset variable, is a usage
+// error, never a fallback and never the next argument taken as the name.
+TEST_F(ToolTest, EmptyFileNamesAreUsageErrors)
+{
+    const std::string key = KeyFile("key", Key), passwords = File("passwords", "one\n");
+    const std::string texts = File("texts", TextsOf(Key, {"one"}));
+    const std::vector<std::string> cases[] = {
+        {"encrypt", "--key-file=", passwords},
+        {"encrypt", "--key-file", "", passwords},
+        {"encrypt", "--key-file", key, "-o", "", passwords},
+        {"encrypt", "--key-file", key, "--output=", passwords},
+        {"rekey", "--key-file", key, "--new-key-file=", texts},
+    };
+    for (const auto& args : cases) {
+        const Outcome r = Run(args, "", {"ZELTCRYPT_KEY=" + Key, "ZELTCRYPT_NEW_KEY=" + NewKey});
+        EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("needs a file name, not an empty value"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Slurp(passwords), "one\n");
+}
+
+// Every report of check names its line, a zero byte's too.
+TEST_F(ToolTest, ChecksReportEveryLine)
+{
+    const Outcome checked = Run({"check", "--key-file", KeyFile("key", Key)}, std::string("AB\0C\n", 5));
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.out, "-:1: not a text: the line holds a zero byte" + NewLine);
+}
+
+// Under a wrong key a text decrypts to random bytes. Taking only UTF-8 text
+// without control characters, check lets almost none of them pass; 36 % did
+// when every byte from 0x80 up counted as printable. --any-bytes takes them.
+// Replay a failure with the seed printed.
+TEST_F(ToolTest, WrongKeysAlmostNeverPassAsText)
+{
+    auto engine = testing_support::SeededEngine();
+    std::string texts;
+    for (int i = 0; i < 2000; ++i) {
+        std::string password;
+        for (int k = 0; k < 8; ++k)
+            password += static_cast<char>('!' + engine() % 94);
+        texts += LibraryText(Key, password) + "\n";
+    }
+    const std::string wrong = KeyFile("wrong", "not the key text, but 24"), input = File("texts", texts);
+    const auto passing = [&](std::vector<std::string> args) {
+        const std::string out = Run(args).out;
+        size_t ok = 0;
+        for (size_t at = 0; (at = out.find(": ok" + NewLine, at)) != std::string::npos; ++at)
+            ++ok;
+        return ok;
+    };
+    // About 3 expected: 0.15 % of random 8-byte results are UTF-8 text
+    // without controls (29 of 20,000 measured); the bound is 1 %.
+    EXPECT_LE(passing({"check", "--key-file", wrong, input}), 20u);
+    EXPECT_GT(passing({"check", "--key-file", wrong, "--any-bytes", input}), 1500u);
+    EXPECT_EQ(passing({"check", "--key-file", KeyFile("key", Key), input}), 2000u);
+}
+
+// One encoding: a key text and a password are the same UTF-8 bytes from a
+// key file, the variable and a file's name in any script, on every
+// platform.
+TEST_F(ToolTest, KeyTextsAndNamesAreUtf8Everywhere)
+{
+    const std::string key = "Schl\xc3\xbcssel f\xc3\xbcr alle!", password = "p\xc3\xa4sswort";
+    const std::string expected = LibraryText(key, password) + NewLine;
+    ASSERT_EQ(expected, "NRuomgXV/hzwEhH77o8PYQ==" + NewLine);  // as written on Linux
+    const std::string cyrillic = File("\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd0\xb8.txt", password + "\n");
+    const Outcome fromFile = Run({"encrypt", "--key-file", KeyFile("umlaut.key", key + "\n"), cyrillic});
+    EXPECT_EQ(fromFile.out, expected) << fromFile.err;
+    const Outcome fromVariable = Run({"encrypt", cyrillic}, "", {"ZELTCRYPT_KEY=" + key});
+    EXPECT_EQ(fromVariable.out, expected) << fromVariable.err;
+    const std::string output = m_dir + "/\xe5\xaf\x86\xe7\xa0\x81.txt";
+    EXPECT_EQ(Run({"decrypt", "-o", output}, expected, {"ZELTCRYPT_KEY=" + key}).status, 0);
+    EXPECT_EQ(Slurp(output), password + NewLine);
 }
 
 // What --help lists, the manual page describes.

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
+#include <aclapi.h>
 #else
 #include <unistd.h>
 #endif
@@ -32,6 +34,19 @@ FileId IdOfHandle(HANDLE handle)
         id.index = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
     }
     return id;
+}
+
+// Windows refuses to open a folder with "Permission denied"; it is called
+// what it is, as on POSIX systems.
+int OpenForReading(const std::string& name)
+{
+    const int fd = _open(name.c_str(), _O_RDONLY | _O_BINARY);
+    if (fd < 0 && errno == EACCES) {
+        const DWORD attributes = GetFileAttributesA(name.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            errno = EISDIR;
+    }
+    return fd;
 }
 
 long ReadSome(int fd, char* into, size_t size)
@@ -126,7 +141,7 @@ bool InputFile::Open(const std::string& name)
         return true;
     }
 #if defined(_WIN32)
-    m_fd = _open(name.c_str(), _O_RDONLY | _O_BINARY);
+    m_fd = OpenForReading(name);
 #else
     m_fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
 #endif
@@ -214,7 +229,7 @@ LineReader::Got LineReader::Next()
 bool ReadKeyFileStart(const std::string& name, size_t limit, std::string& content)
 {
 #if defined(_WIN32)
-    const int fd = _open(name.c_str(), _O_RDONLY | _O_BINARY);
+    const int fd = OpenForReading(name);
 #else
     // Opened without waiting for a FIFO's writer; read as any file after.
     const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -244,6 +259,56 @@ bool ReadKeyFileStart(const std::string& name, size_t limit, std::string& conten
 #endif
     errno = error;
     return ok;
+}
+
+std::optional<OtherReaders> OtherReadersOf(const std::string& name)
+{
+#if defined(_WIN32)
+    // The groups that every account on the machine is in; an entry for
+    // another single account is rarer and is left to the owner.
+    const struct {
+        WELL_KNOWN_SID_TYPE type;
+        const char* name;
+    } groups[] = {{WinWorldSid, "Everyone"}, {WinAuthenticatedUserSid, "Authenticated Users"},
+                  {WinBuiltinUsersSid, "Users"}};
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoA(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &descriptor) != ERROR_SUCCESS)
+        return std::nullopt;
+    const char* const remedy = "let only your account read it (Properties, Security)";
+    std::optional<OtherReaders> readers;
+    if (!dacl)  // no access list at all: everyone has every right
+        readers = OtherReaders{"Everyone", remedy};
+    const DWORD reading = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL;
+    for (DWORD i = 0; dacl && !readers && i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(dacl, i, &entry))
+            break;
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE || (allowed->Header.AceFlags & INHERIT_ONLY_ACE) ||
+            !(allowed->Mask & reading))
+            continue;
+        for (const auto& group : groups) {
+            BYTE sid[SECURITY_MAX_SID_SIZE];
+            DWORD size = sizeof sid;
+            if (CreateWellKnownSid(group.type, nullptr, sid, &size) &&
+                EqualSid(const_cast<DWORD*>(&allowed->SidStart), sid)) {
+                readers = OtherReaders{group.name, remedy};
+                break;
+            }
+        }
+    }
+    LocalFree(descriptor);
+    return readers;
+#else
+    struct stat info {};
+    if (stat(name.c_str(), &info) != 0 || (info.st_mode & 077) == 0)
+        return std::nullopt;
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "mode %04o", static_cast<unsigned>(info.st_mode & 07777));
+    return OtherReaders{mode, "chmod 600 it"};
+#endif
 }
 
 }  // namespace zeltcrypt_tool

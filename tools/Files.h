@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zeltcrypt_tool {
@@ -86,5 +87,14 @@ bool ReadKeyFileStart(const std::string& name, size_t limit, std::string& conten
 
 // Whether name is a regular file (following symbolic links).
 bool IsRegularFile(const std::string& name);
+
+// Who besides its owner may read a file, in the platform's terms ("mode
+// 0644"; on Windows the group an access entry grants, such as "Everyone"),
+// and what to do about it. Nothing when nobody else may, or when the file's
+// permissions cannot be read.
+struct OtherReaders {
+    std::string who, remedy;
+};
+std::optional<OtherReaders> OtherReadersOf(const std::string& name);
 
 }  // namespace zeltcrypt_tool

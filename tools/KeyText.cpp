@@ -6,10 +6,7 @@
 #include "Terminal.h"
 #include "zeltcrypt/zeltcrypt.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
 namespace zeltcrypt_tool {
@@ -54,14 +51,8 @@ std::optional<std::string> FromFile(const std::string& name, const std::vector<s
             " bytes; a key text is at most " + std::to_string(ZELTCRYPT_KEY_TEXT_MAX) + " bytes");
         return std::nullopt;
     }
-#if !defined(_WIN32)
-    struct stat info {};
-    if (stat(name.c_str(), &info) == 0 && (info.st_mode & 077) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-        Warn("the key file " + name + " can be read by others (mode " + mode + "); chmod 600 it");
-    }
-#endif
+    if (const auto readers = OtherReadersOf(name))
+        Warn("the key file " + name + " can be read by others (" + readers->who + "); " + readers->remedy);
     if (content.compare(0, 3, "\xEF\xBB\xBF") == 0)
         Warn("the key file " + name + " starts with a UTF-8 byte order mark; its 3 bytes are part "
              "of the key text");

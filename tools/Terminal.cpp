@@ -219,7 +219,9 @@ std::optional<std::string> AskOnce(const char* prompt, int& status)
 bool InputIsTerminal()
 {
 #if defined(_WIN32)
-    return _isatty(_fileno(stdin)) != 0;
+    // _isatty is true of every character device, NUL included.
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 #else
     return isatty(STDIN_FILENO) != 0;
 #endif

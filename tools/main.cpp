@@ -101,6 +101,9 @@ std::string ParserMessage(const CLI::ParseError& error)
 template <typename Print>
 int Shown(Print print)
 {
+#if defined(_WIN32)
+    _setmode(_fileno(stdout), _O_TEXT);  // new output, with CRLF line ends
+#endif
     errno = 0;
     const int status = print();
     if (std::cout.flush())
@@ -264,7 +267,7 @@ private:
         if (!password)
             return status;
         Batch batch(m_command, m_key, m_newKey, m_outputs.front()->Buffer());
-        batch.ConvertLine("-", 1, *password);
+        batch.ConvertLine("-", 1, *password, NewLineEnd("\n"));
         Wipe(*password);
         if (!batch.AllConverted())
             return ExitRefused;
@@ -295,6 +298,19 @@ private:
         return true;
     }
 
+    // A CRLF line gives a CRLF line. New output ends its other lines as the
+    // platform's text files do (CRLF on Windows); a file rewritten in place
+    // keeps the line ends it had.
+    const char* NewLineEnd(const char* inputEnd) const
+    {
+#if defined(_WIN32)
+        if (!m_options.inPlace)
+            return "\r\n";
+#endif
+        return inputEnd;
+    }
+    const char* LineEndFor(const LineReader& lines) const { return NewLineEnd(lines.LineEnd()); }
+
     bool ConvertFile(Batch& batch, const std::string& name)
     {
         InputFile input;
@@ -305,8 +321,8 @@ private:
         LineReader lines(input);
         for (size_t number = 1;; ++number) {
             switch (lines.Next()) {
-            case LineReader::Got::Line: batch.ConvertLine(name, number, lines.Line(), lines.LineEnd()); break;
-            case LineReader::Got::Overlong: batch.RefuseOverlong(name, number, lines.LineEnd()); break;
+            case LineReader::Got::Line: batch.ConvertLine(name, number, lines.Line(), LineEndFor(lines)); break;
+            case LineReader::Got::Overlong: batch.RefuseOverlong(name, number, LineEndFor(lines)); break;
             case LineReader::Got::End: return true;
             case LineReader::Got::Error: Say(Failure(InputName(name), errno)); return false;
             case LineReader::Got::Utf16:
