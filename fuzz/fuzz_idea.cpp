@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const int length = size > 16 ? static_cast<int>(size - 16 < MaxData ? size - 16 : MaxData) : 0;
     const int whole = (length + 7) / 8 * 8;
-    unsigned char keyBuffer[zeltcrypt::KeyBufferSize] = {};
+    unsigned char keyBuffer[zeltcrypt::WorkBufferSize] = {};
     std::memcpy(keyBuffer, key, 16);
     Require(zeltcrypt::IdeaCbcCrypt(keyBuffer, 16, zeltcrypt::ModeEncrypt, block, length, ours) == 0);
     CryptoPP::CBC_Mode<CryptoPP::IDEA>::Encryption(key, 16, key).ProcessData(theirs, block, whole);

@@ -27,7 +27,7 @@ const int Lengths[] = {8, 16, 24, 23, 5};
 
 bool RunCipher()
 {
-    unsigned char keyBuffer[zeltcrypt::KeyBufferSize], input[24], output[24];
+    unsigned char keyBuffer[zeltcrypt::WorkBufferSize], input[24], output[24];
     for (const int length : Lengths)
         for (const unsigned char mode : {zeltcrypt::ModeEncrypt, zeltcrypt::ModeDecrypt}) {
             std::memset(keyBuffer, 0x5A, sizeof keyBuffer);

@@ -1,9 +1,11 @@
 #include "Batch.h"
 
+#include "zeltcrypt/Base64String.h"
 #include "zeltcrypt/zeltcrypt.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace zeltcrypt_tool {
 namespace {
@@ -27,6 +29,60 @@ Step Decrypt(const std::string& key, const std::string& text)
     Step step{code, code == ZELTCRYPT_OK ? out : ""};
     zeltcrypt::Wipe(out, sizeof out);
     return step;
+}
+
+// The bytes a text of length n was enciphered from: the password and the
+// spaces that filled it to whole blocks (0 for a length no text has).
+size_t PaddedPasswordLength(size_t n)
+{
+    for (size_t padded = 0; padded <= ZELTCRYPT_PASSWORD_MAX; padded += 8)
+        if (ZELTCRYPT_TEXT_LENGTH(padded) == n)
+            return padded;
+    return 0;
+}
+
+// Whether text is exactly what an encryptor writes for some password: the
+// text length of a password length, in canonical Base64, i.e. decoding and
+// re-encoding it gives it back.
+bool IsCanonicalText(const std::string& text)
+{
+    const std::string_view alphabet = zeltcrypt::Base64Alphabet;
+    const size_t n = text.size();
+    if (n == 0)
+        return true;
+    if (n != ZELTCRYPT_TEXT_LENGTH(8) && n != ZELTCRYPT_TEXT_LENGTH(16) && n != ZELTCRYPT_TEXT_LENGTH(24))
+        return false;
+    // 8 and 16 cipher bytes end in a group of 2 and of 1 byte: "=" and "==".
+    const size_t pads = (3 - PaddedPasswordLength(n) % 3) % 3;
+    const size_t characters = n - pads;
+    if (text.find_first_not_of(alphabet) < characters)
+        return false;
+    if (text.compare(characters, pads, std::string(pads, '=')) != 0)
+        return false;
+    // The bits of the last character that fill no byte must be zero.
+    const size_t last = alphabet.find(text[characters - 1]);
+    return pads == 0 || (last & (pads == 1 ? 3u : 15u)) == 0;
+}
+
+enum class Input { Password, Text };
+
+// The message for a result code of EncryptPassword (input a password) or
+// DecryptPassword (input a text).
+std::string MessageFor(int code, Input input)
+{
+    const auto longer = [](const char* what, int limit) {
+        return std::string(what) + " is longer than " + std::to_string(limit) + " bytes";
+    };
+    switch (code) {
+    case ZELTCRYPT_BAD_ARGUMENT: return "invalid argument";
+    case ZELTCRYPT_KEY_TOO_LONG: return longer("key text", ZELTCRYPT_KEY_TEXT_MAX);
+    case ZELTCRYPT_INPUT_TOO_LONG:
+        return input == Input::Password ? longer("password", ZELTCRYPT_PASSWORD_MAX)
+                                        : longer("text", ZELTCRYPT_TEXT_MAX);
+    case ZELTCRYPT_OUT_TOO_SMALL: return "output buffer is too small";
+    case ZELTCRYPT_FAILED: return "the cipher step failed";
+    default: return "unexpected result code " + std::to_string(code);
+    }
 }
 
 // Where a decrypted password stops being UTF-8 text without control
@@ -80,7 +136,7 @@ const char* DoubtAbout(const std::string& key, const std::string& text, const st
         std::string padded;
         padded.reserve(ZELTCRYPT_OUT_SIZE);
         padded = password;
-        padded.resize(text.size() / 4 * 3 / 8 * 8, ' ');
+        padded.resize(PaddedPasswordLength(text.size()), ' ');
         Step again = Encrypt(key, padded);
         Wipe(padded);
         if (again.result != text)
@@ -89,76 +145,76 @@ const char* DoubtAbout(const std::string& key, const std::string& text, const st
     return nullptr;
 }
 
-class Report {
+// Where a line's messages go: standard error, as "NAME:LINE: message".
+class LineReport {
 public:
-    Report(const std::string& source, size_t number) : m_source(source), m_number(number) {}
-    void Warn(const std::string& message) const { Say("warning: " + message); }
-    bool Fail(const std::string& message) const
+    LineReport(const std::string& source, size_t number) : m_source(source), m_number(number) {}
+    void Warn(const std::string& message) const { Print("warning: " + message); }
+    // The line fails; the rest of the batch is still read, to name every
+    // line that fails.
+    void Refuse(const std::string& message)
     {
-        Say(message);
-        return false;
+        Print(message);
+        m_refused = true;
     }
+    bool Refused() const { return m_refused; }
 
 private:
-    void Say(const std::string& message) const
+    void Print(const std::string& message) const
     {
         std::fprintf(stderr, "%s:%zu: %s\n", m_source.c_str(), m_number, message.c_str());
     }
     const std::string& m_source;
     size_t m_number;
+    bool m_refused = false;
 };
 
-bool EncryptLine(const std::string& key, const std::string& password, std::string& text,
-                 const Report& report)
+void EncryptLine(const std::string& key, const std::string& password, std::string& text, LineReport& report)
 {
     if (password.find('\r') != std::string::npos)
-        return report.Fail("the password holds a carriage return, which decrypt would refuse");
+        return report.Refuse("the password holds a carriage return, which decrypt would refuse");
     if (!password.empty() && password.back() == ' ')
         report.Warn("the password ends in spaces; they will not come back on decryption");
     const Step step = Encrypt(key, password);
     if (step.code != ZELTCRYPT_OK)
-        return report.Fail(MessageFor(step.code, true));
+        return report.Refuse(MessageFor(step.code, Input::Password));
     text = step.result;
-    return true;
 }
 
 // How a doubtful result is taken: warned about (decrypt) or refused
-// (rekey), with anyBytes deciding what counts as doubtful.
-struct Doubts {
-    bool refuse;
-    bool anyBytes;
-};
+// (rekey); and whether any bytes count as a password.
+enum class Doubtful { Warned, Refused };
 
-bool DecryptLine(const std::string& key, const std::string& text, std::string& password,
-                 const Report& report, Doubts doubts)
+void DecryptLine(const std::string& key, const std::string& text, std::string& password, LineReport& report,
+                 Doubtful doubtful, bool anyBytes)
 {
     if (text.size() <= ZELTCRYPT_TEXT_MAX && !IsCanonicalText(text))
         report.Warn("no encryptor wrote this text; it decrypts to bytes that are probably "
                     "not a password");
     Step step = Decrypt(key, text);
     if (step.code != ZELTCRYPT_OK)
-        return report.Fail(MessageFor(step.code, false));
+        return report.Refuse(MessageFor(step.code, Input::Text));
     if (step.result.find_first_of("\r\n") != std::string::npos) {
         Wipe(step.result);
-        return report.Fail("the decrypted password holds a line break; is the key text right?");
+        return report.Refuse("the decrypted password holds a line break; is the key text right?");
     }
-    if (const char* doubt = DoubtAbout(key, text, step.result, doubts.anyBytes)) {
-        if (doubts.refuse) {
+    if (const char* doubt = DoubtAbout(key, text, step.result, anyBytes)) {
+        if (doubtful == Doubtful::Refused) {
             Wipe(step.result);
-            return report.Fail(std::string(doubt) + "; is the old key text right?");
+            return report.Refuse(std::string(doubt) + "; is the old key text right?");
         }
         report.Warn(std::string(doubt) + "; is the key text right?");
     }
     password = std::move(step.result);
-    return true;
 }
 
-bool RekeyLine(const std::string& key, const std::string& newKey, const std::string& text,
-               std::string& newText, const Report& report, bool anyBytes)
+void RekeyLine(const std::string& key, const std::string& newKey, const std::string& text, std::string& newText,
+               LineReport& report, bool anyBytes)
 {
     std::string password;
-    if (!DecryptLine(key, text, password, report, {true, anyBytes}))
-        return false;
+    DecryptLine(key, text, password, report, Doubtful::Refused, anyBytes);
+    if (report.Refused())
+        return;
     Step encrypted = Encrypt(newKey, password);
     Step check = encrypted.code == ZELTCRYPT_OK ? Decrypt(newKey, encrypted.result)
                                                 : Step{ZELTCRYPT_FAILED, ""};
@@ -166,11 +222,10 @@ bool RekeyLine(const std::string& key, const std::string& newKey, const std::str
     Wipe(password);
     Wipe(check.result);
     if (encrypted.code != ZELTCRYPT_OK)
-        return report.Fail(MessageFor(encrypted.code, true));
+        return report.Refuse(MessageFor(encrypted.code, Input::Password));
     if (!same)
-        return report.Fail("the new text does not decrypt to the same password");
+        return report.Refuse("the new text does not decrypt to the same password");
     newText = encrypted.result;
-    return true;
 }
 
 const std::string NotATextTooLong = "not a text: longer than " + std::to_string(ZELTCRYPT_TEXT_MAX) + " bytes";
@@ -193,84 +248,59 @@ std::string ProblemWith(const std::string& key, const std::string& text, bool an
 
 }  // namespace
 
-void Batch::ConvertLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd)
+void Batch::TakeLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd)
 {
-    const Report report(source, number);
+    LineReport report(source, number);
     std::string result;
-    bool converted;
-    if (m_command == Command::Check) {
-        const std::string problem = ProblemWith(m_key, line, m_anyBytes);
-        converted = problem.empty();
-        result = source + ":" + std::to_string(number) + ": " + (converted ? "ok" : problem);
-    } else if (line.find('\0') != std::string::npos)
-        converted = report.Fail("the line holds a zero byte");
-    else if (m_command == Command::Encrypt)
-        converted = EncryptLine(m_key, line, result, report);
-    else if (m_command == Command::Decrypt)
-        converted = DecryptLine(m_key, line, result, report, {false, false});
+    if (line.find('\0') != std::string::npos)
+        report.Refuse("the line holds a zero byte");
+    else if (m_conversion == Conversion::Encrypt)
+        EncryptLine(m_key, line, result, report);
+    else if (m_conversion == Conversion::Decrypt)
+        DecryptLine(m_key, line, result, report, Doubtful::Warned, false);
     else
-        converted = RekeyLine(m_key, m_newKey, line, result, report, m_anyBytes);
-    Keep(converted, result, lineEnd);
+        RekeyLine(m_key, m_newKey, line, result, report, m_anyBytes);
+    if (report.Refused())
+        ++m_failures;
+    Keep(result, lineEnd);
     Wipe(result);
 }
 
-void Batch::RefuseOverlong(const std::string& source, size_t number, const char* lineEnd)
+void Batch::TakeOverlongLine(const std::string& source, size_t number, const char* lineEnd)
 {
-    if (m_command == Command::Check) {
-        Keep(false, source + ":" + std::to_string(number) + ": " + NotATextTooLong, lineEnd);
-        return;
-    }
-    Report(source, number).Fail(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, m_command == Command::Encrypt));
-    Keep(false, "", lineEnd);
+    LineReport(source, number)
+        .Refuse(MessageFor(ZELTCRYPT_INPUT_TOO_LONG,
+                           m_conversion == Conversion::Encrypt ? Input::Password : Input::Text));
+    ++m_failures;
+    Keep("", lineEnd);
 }
 
-void Batch::Keep(bool converted, const std::string& result, const char* lineEnd)
+void Batch::Keep(const std::string& result, const char* lineEnd)
 {
-    if (!converted)
-        ++m_failures;
-    // After a failure nothing will be written; the rest is still checked so
+    // After a failure nothing will be written; the rest is still read so
     // that every bad line is named, but no more output is kept.
-    if (m_failures == 0 || m_command == Command::Check) {
+    if (m_failures == 0) {
         m_out.Append(result);
         m_out.Append(lineEnd, std::strlen(lineEnd));
     }
 }
 
-bool IsCanonicalText(const std::string& text)
+void Check::TakeLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd)
 {
-    static const std::string alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const size_t n = text.size();
-    if (n == 0)
-        return true;
-    if (n != 12 && n != 24 && n != 32)
-        return false;
-    // 8 and 16 cipher bytes end in a group of 2 and of 1 byte: "=" and "==".
-    const size_t pads = n == 12 ? 1 : n == 24 ? 2 : 0;
-    const size_t characters = n - pads;
-    if (text.find_first_not_of(alphabet) < characters)
-        return false;
-    if (text.compare(characters, pads, std::string(pads, '=')) != 0)
-        return false;
-    // The bits of the last character that fill no byte must be zero.
-    const size_t last = alphabet.find(text[characters - 1]);
-    return pads == 0 || (last & (pads == 1 ? 3u : 15u)) == 0;
+    Report(source, number, ProblemWith(m_key, line, m_anyBytes), lineEnd);
 }
 
-std::string MessageFor(int code, bool encrypting)
+void Check::TakeOverlongLine(const std::string& source, size_t number, const char* lineEnd)
 {
-    const auto longer = [](const char* what, int limit) {
-        return std::string(what) + " is longer than " + std::to_string(limit) + " bytes";
-    };
-    switch (code) {
-    case ZELTCRYPT_BAD_ARGUMENT: return "invalid argument";
-    case ZELTCRYPT_KEY_TOO_LONG: return longer("key text", ZELTCRYPT_KEY_TEXT_MAX);
-    case ZELTCRYPT_INPUT_TOO_LONG:
-        return encrypting ? longer("password", ZELTCRYPT_PASSWORD_MAX) : longer("text", ZELTCRYPT_TEXT_MAX);
-    case ZELTCRYPT_OUT_TOO_SMALL: return "output buffer is too small";
-    case ZELTCRYPT_FAILED: return "the cipher step failed";
-    default: return "unexpected result code " + std::to_string(code);
-    }
+    Report(source, number, NotATextTooLong, lineEnd);
+}
+
+void Check::Report(const std::string& source, size_t number, const std::string& problem, const char* lineEnd)
+{
+    if (!problem.empty())
+        ++m_failures;
+    m_out.Append(source + ":" + std::to_string(number) + ": " + (problem.empty() ? "ok" : problem));
+    m_out.Append(lineEnd, std::strlen(lineEnd));
 }
 
 }  // namespace zeltcrypt_tool

@@ -1,5 +1,6 @@
-// The conversion of one input after another, line by line, into one output
-// that is written only when every line converted.
+// What becomes of one input line after another: converted into one output
+// that is written only when every line converted (Batch), or reported on,
+// line by line, without a password shown (Check).
 #pragma once
 
 #include "Secret.h"
@@ -8,35 +9,33 @@
 
 namespace zeltcrypt_tool {
 
-enum class Command { Encrypt, Decrypt, Rekey, Check };
+enum class Conversion { Encrypt, Decrypt, Rekey };
 
 class Batch {
 public:
     // key (and newKey for Rekey) must outlive the batch; out receives one
-    // line per input line (for Check, a report per line). With anyBytes,
-    // rekey and check take a decrypted password that is not UTF-8 text or
-    // holds control characters, as long as it encrypts back to its text.
-    Batch(Command command, const std::string& key, const std::string& newKey, SecretBuffer& out,
+    // line per input line. With anyBytes, rekey takes a decrypted password
+    // that is not UTF-8 text or holds control characters, as long as it
+    // encrypts back to its text.
+    Batch(Conversion conversion, const std::string& key, const std::string& newKey, SecretBuffer& out,
           bool anyBytes = false)
-        : m_command(command), m_key(key), m_newKey(newKey), m_out(out), m_anyBytes(anyBytes)
+        : m_conversion(conversion), m_key(key), m_newKey(newKey), m_out(out), m_anyBytes(anyBytes)
     {
     }
 
     // One line of source ("-" for standard input), without its line end;
-    // its result ends with lineEnd, so that CRLF input gives CRLF output.
-    // Warnings and failures go to standard error as "NAME:LINE: message".
-    void ConvertLine(const std::string& source, size_t number, const std::string& line,
-                     const char* lineEnd = "\n");
+    // its result ends with lineEnd. Warnings and failures go to standard
+    // error as "NAME:LINE: message".
+    void TakeLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd);
     // A line longer than any password or text, refused unread.
-    void RefuseOverlong(const std::string& source, size_t number, const char* lineEnd = "\n");
+    void TakeOverlongLine(const std::string& source, size_t number, const char* lineEnd);
 
-    bool AllConverted() const { return m_failures == 0; }
     size_t Failures() const { return m_failures; }
 
 private:
-    void Keep(bool converted, const std::string& result, const char* lineEnd);
+    void Keep(const std::string& result, const char* lineEnd);
 
-    Command m_command;
+    Conversion m_conversion;
     const std::string& m_key;
     const std::string& m_newKey;
     SecretBuffer& m_out;
@@ -44,12 +43,23 @@ private:
     size_t m_failures = 0;
 };
 
-// Whether text is exactly what an encryptor writes for some password: 0, 12,
-// 24 or 32 characters of canonical Base64, i.e. decoding and re-encoding it
-// gives it back.
-bool IsCanonicalText(const std::string& text);
+// check's report: "NAME:LINE: ok", or what is wrong with the line's text.
+class Check {
+public:
+    Check(const std::string& key, SecretBuffer& out, bool anyBytes) : m_key(key), m_out(out), m_anyBytes(anyBytes) {}
 
-// The message for a result code of EncryptPassword or DecryptPassword.
-std::string MessageFor(int code, bool encrypting);
+    void TakeLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd);
+    void TakeOverlongLine(const std::string& source, size_t number, const char* lineEnd);
+
+    size_t Failures() const { return m_failures; }
+
+private:
+    void Report(const std::string& source, size_t number, const std::string& problem, const char* lineEnd);
+
+    const std::string& m_key;
+    SecretBuffer& m_out;
+    bool m_anyBytes;
+    size_t m_failures = 0;
+};
 
 }  // namespace zeltcrypt_tool

@@ -116,6 +116,11 @@ std::string InputName(const std::string& name)
     return name == "-" ? "standard input" : name;
 }
 
+std::string OutputName(const std::string& name)
+{
+    return name == "-" ? "standard output" : name;
+}
+
 bool IsRegularFile(const std::string& name)
 {
     struct stat info {};
@@ -214,9 +219,10 @@ LineReader::Got LineReader::Next()
             break;
         }
     }
-    const bool crlf = !overlong && !m_line.empty() && m_line.back() == '\r';
-    if (crlf)
-        m_line.pop_back();
+    const size_t before = m_line.size();
+    if (!overlong)
+        DropCarriageReturn(m_line);
+    const bool crlf = m_line.size() < before;
     if (ended)  // a last line without one keeps the line end before it
         m_lineEnd = crlf ? "\r\n" : "\n";
     if (overlong || m_line.size() > MaxLine) {

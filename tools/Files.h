@@ -27,8 +27,17 @@ struct FileId {
 FileId IdOf(const std::string& name);  // "-": standard input
 FileId IdOfStandardOutput();           // known only when it is a regular file
 
-// "standard input" for "-", the name itself otherwise.
+// How messages name a file: "standard input" or "standard output" for "-",
+// the name itself otherwise.
 std::string InputName(const std::string& name);
+std::string OutputName(const std::string& name);
+
+// A line read up to its "\n" loses one "\r" before it: a CRLF line end.
+inline void DropCarriageReturn(std::string& line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+}
 
 // An input opened for reading (a file that rekey --in-place will replace
 // is locked by its Output, which is prepared first).

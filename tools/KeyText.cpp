@@ -23,33 +23,26 @@ std::string FirstLine(std::string text)
         zeltcrypt::Wipe(&text[end], text.size() - end);
         text.resize(end);
     }
-    if (!text.empty() && text.back() == '\r')
-        text.pop_back();
+    DropCarriageReturn(text);
     return text;
 }
 
-std::optional<std::string> FromFile(const std::string& name, const std::vector<std::string>& inputs,
-                                     int& status)
+std::string FromFile(const std::string& name, const std::vector<std::string>& inputs)
 {
-    status = ExitUsage;
     const FileId key = IdOf(name);
     for (const auto& input : inputs)
-        if (key == IdOf(input)) {
-            Say("the key file " + name + " is also an input (" + input + "); give them apart");
-            return std::nullopt;
-        }
-    status = ExitRefused;
+        if (key == IdOf(input))
+            Fail(ExitUsage, "the key file " + name + " is also an input (" + input + "); give them apart");
     std::string content;
     if (!ReadKeyFileStart(name, KeyFileLimit, content)) {
-        Say(Failure(name, errno));
+        const int error = errno;
         Wipe(content);
-        return std::nullopt;
+        FailWithErrno(name, error);
     }
     if (content.find('\n') == std::string::npos && content.size() >= KeyFileLimit) {
         Wipe(content);
-        Say("the key file " + name + " has no line end in its first " + std::to_string(KeyFileLimit) +
-            " bytes; a key text is at most " + std::to_string(ZELTCRYPT_KEY_TEXT_MAX) + " bytes");
-        return std::nullopt;
+        Fail(ExitRefused, "the key file " + name + " has no line end in its first " + std::to_string(KeyFileLimit) +
+                              " bytes; a key text is at most " + std::to_string(ZELTCRYPT_KEY_TEXT_MAX) + " bytes");
     }
     if (const auto readers = OtherReadersOf(name))
         Warn("the key file " + name + " can be read by others (" + readers->who + "); " + readers->remedy);
@@ -59,50 +52,50 @@ std::optional<std::string> FromFile(const std::string& name, const std::vector<s
     std::string line = FirstLine(std::move(content));
     if (line.find('\0') != std::string::npos) {
         Wipe(line);
-        status = ExitRefused;
-        Say("the key file " + name + " holds a zero byte in its first line");
-        return std::nullopt;
+        Fail(ExitRefused, "the key file " + name + " holds a zero byte in its first line");
     }
     return line;
 }
 
-bool Usable(std::string& key, int& status)
+std::string FromTerminal(const KeySource& source)
 {
-    status = ExitRefused;
-    if (key.empty()) {
-        Say("the key text is empty");
-        return false;
+    try {
+        return AskTwiceIfNeeded(source.prompt, source.confirm ? "Repeat the key text: " : nullptr, "key texts");
+    } catch (const Exit& exit) {
+        if (exit.status == ExitUsage)
+            Say(std::string("no key text: give ") + source.option + " or set " + source.environment);
+        throw;
     }
-    if (key.size() > ZELTCRYPT_KEY_TEXT_MAX) {
-        Say("the key text is longer than " + std::to_string(ZELTCRYPT_KEY_TEXT_MAX) + " bytes");
-        return false;
-    }
+}
+
+// The key text wiped on every way out but the return.
+void RequireUsable(std::string& key)
+{
+    const auto refuse = [&key](const std::string& message) {
+        Wipe(key);
+        Fail(ExitRefused, message);
+    };
+    if (key.empty())
+        refuse("the key text is empty");
+    if (key.size() > ZELTCRYPT_KEY_TEXT_MAX)
+        refuse("the key text is longer than " + std::to_string(ZELTCRYPT_KEY_TEXT_MAX) + " bytes");
     if (key.size() < FullKeyLength)
         Warn("the key text has " + std::to_string(key.size()) + " bytes; the key is filled with zero bytes to " +
              std::to_string(FullKeyLength));
-    return true;
 }
 
 }  // namespace
 
-std::optional<std::string> FindKeyText(const KeySource& source,
-                                       const std::vector<std::string>& inputs, int& status)
+std::string FindKeyText(const KeySource& source, const std::vector<std::string>& inputs)
 {
-    std::optional<std::string> key;
+    std::string key;
     if (!source.file.empty())
-        key = FromFile(source.file, inputs, status);
+        key = FromFile(source.file, inputs);
     else if (const char* value = std::getenv(source.environment))
         key = FirstLine(value);
-    else {
-        key = AskTwiceIfNeeded(source.prompt, source.confirm ? "Repeat the key text: " : nullptr,
-                               "key texts", status);
-        if (!key && status == ExitUsage)
-            Say(std::string("no key text: give ") + source.option + " or set " + source.environment);
-    }
-    if (key && !Usable(*key, status)) {
-        Wipe(*key);
-        key.reset();
-    }
+    else
+        key = FromTerminal(source);
+    RequireUsable(key);
     return key;
 }
 

@@ -2,7 +2,6 @@
 // never comes from the command line, where process lists would show it.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,18 +15,16 @@ struct KeySource {
     bool confirm;             // ask twice, for a key that will encipher
 };
 
-// The key text: the key file's first line, else the environment variable,
-// else asked without echo on the controlling terminal. Both a file's line
-// and a variable lose their line end ("\n", and one "\r" before it). Only
-// the start of a key file is read (a key text is at most 32 bytes), so a
-// device or a pipe that never ends is refused, not read without end. A key
-// text that is empty, holds a zero byte or is too long for the library is
-// refused; one shorter than 16 bytes, a key file that starts with a byte
-// order mark, or one that others may read draws a warning. inputs are the
-// files being read ("-" for standard input): a key file that is one of them
-// is refused. Nothing, with the message said and *status set, when no
-// usable key text is found.
-std::optional<std::string> FindKeyText(const KeySource& source,
-                                       const std::vector<std::string>& inputs, int& status);
+// The key text, from the first place that has one:
+// 1. the key file's first line. Only its start is read (a key text is at
+//    most 32 bytes), so a device or a pipe that never ends is refused, not
+//    read without end; a key file that is one of inputs (the files being
+//    read, "-" for standard input) is refused.
+// 2. the environment variable's first line.
+// 3. the answer to a prompt without echo on the controlling terminal.
+// Refused: a key text that is empty, holds a zero byte or is too long for
+// the library. Warned about: one shorter than 16 bytes, a key file that
+// starts with a byte order mark, and one that others may read.
+std::string FindKeyText(const KeySource& source, const std::vector<std::string>& inputs);
 
 }  // namespace zeltcrypt_tool

@@ -15,9 +15,15 @@ void Warn(const std::string& message)
     Say("warning: " + message);
 }
 
-std::string Failure(const std::string& name, int error)
+void Fail(int status, const std::string& message)
 {
-    return name + ": " + std::strerror(error);
+    Say(message);
+    throw Exit{status};
+}
+
+void FailWithErrno(const std::string& name, int error)
+{
+    Fail(ExitRefused, name + ": " + std::strerror(error));
 }
 
 }  // namespace zeltcrypt_tool

@@ -1,4 +1,8 @@
-// Everything the tool says goes to standard error behind "zeltcrypt: ".
+// The tool's own messages on standard error, behind "zeltcrypt: ", and its
+// one way out when it refuses: the message is said, then Exit carries the
+// status up to main, and on the way the destructors wipe secrets, remove
+// temporary files and let locks go. (Messages about one line of an input,
+// "NAME:LINE: message", and check's report are the batch's.)
 #pragma once
 
 #include <string>
@@ -12,7 +16,11 @@ constexpr int ExitUsage = 2;
 void Say(const std::string& message);
 void Warn(const std::string& message);
 
-// "NAME: the system's reason" for the errno value of a failed call.
-std::string Failure(const std::string& name, int error);
+struct Exit {
+    int status;
+};
+[[noreturn]] void Fail(int status, const std::string& message);
+// "NAME: the system's reason" for the errno value of a failed call; status 1.
+[[noreturn]] void FailWithErrno(const std::string& name, int error);
 
 }  // namespace zeltcrypt_tool

@@ -109,9 +109,9 @@ void Unregister(const std::string& path)
     temporaries.erase(std::remove(temporaries.begin(), temporaries.end(), path), temporaries.end());
 }
 
-// Closes fd after a write that went well or not, and says the first
-// failure as "NAME: reason".
-bool CloseReporting(int fd, bool wrote, const std::string& name)
+// Closes fd after a write that went well or not; the first failure ends
+// the run as "NAME: reason".
+void CloseOrFail(int fd, bool wrote, const std::string& name)
 {
     int error = errno;
 #if defined(_WIN32)
@@ -120,11 +120,10 @@ bool CloseReporting(int fd, bool wrote, const std::string& name)
     const bool closed = close(fd) == 0;
 #endif
     if (wrote && closed)
-        return true;
+        return;
     if (wrote)
         error = errno;
-    Say(Failure(name, error));
-    return false;
+    FailWithErrno(name, error);
 }
 
 bool WriteAll(int fd, const char* bytes, size_t size)
@@ -261,89 +260,75 @@ Output::~Output()
 #endif
 }
 
-bool Output::Prepare()
+void Output::Prepare()
 {
     if (m_name == "-") {
         m_target = Target::Descriptor;
         m_descriptor = 1;
-        return true;
+        return;
     }
 #if defined(_WIN32)
     m_path = m_name;
     const DWORD attributes = GetFileAttributesA(m_name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         m_target = Target::File;  // a new file, or a name that no file can have (said on writing)
-        return true;
+        return;
     }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        Say(m_name + ": is a folder");
-        return false;
-    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        Fail(ExitRefused, m_name + ": is a folder");
     DWORD links = 1;
     if (!Describe(m_name, m_id, m_size, m_modified, links)) {
         m_target = Target::Special;  // NUL, CON and other devices
-        return true;
+        return;
     }
-    if (links > 1) {
-        Say(m_name + " has " + std::to_string(links) + " hard links; replacing it would split them");
-        return false;
-    }
+    if (links > 1)
+        Fail(ExitRefused, m_name + " has " + std::to_string(links) + " hard links; replacing it would split them");
     m_target = Target::File;
     m_exists = true;
-    return true;
 #else
     if ((m_descriptor = DescriptorNamed(m_name)) >= 0) {
         m_target = Target::Descriptor;
-        return true;
+        return;
     }
     struct stat link {};
     if (lstat(m_name.c_str(), &link) != 0) {
         m_path = m_name;  // a new file, or a folder that is missing (said on writing)
         m_target = Target::File;
-        return true;
+        return;
     }
     char* resolved = realpath(m_name.c_str(), nullptr);
-    if (!resolved) {
-        Say(m_name + ": not writing through a symbolic link to a missing file");
-        return false;
-    }
+    if (!resolved)
+        Fail(ExitRefused, m_name + ": not writing through a symbolic link to a missing file");
     m_path = resolved;
     std::free(resolved);
     struct stat info {};
-    if (stat(m_path.c_str(), &info) != 0) {
-        Say(Failure(m_name, errno));
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        Say(Failure(m_name, EISDIR));
-        return false;
-    }
+    if (stat(m_path.c_str(), &info) != 0)
+        FailWithErrno(m_name, errno);
+    if (S_ISDIR(info.st_mode))
+        FailWithErrno(m_name, EISDIR);
     if (!S_ISREG(info.st_mode)) {
         m_target = Target::Special;
-        return true;
+        return;
     }
-    if ((m_lock = LockFile(m_path, info)) < 0) {
-        Say(Failure(m_name, errno));
-        return false;
-    }
-    if (info.st_nlink > 1) {
-        Say(m_name + " has " + std::to_string(info.st_nlink) + " hard links; replacing it would split them");
-        return false;
-    }
+    if ((m_lock = LockFile(m_path, info)) < 0)
+        FailWithErrno(m_name, errno);
+    if (info.st_nlink > 1)
+        Fail(ExitRefused, m_name + " has " + std::to_string(info.st_nlink) + " hard links; replacing it would split them");
     m_target = Target::File;
     m_exists = true;
     m_id = {true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
     m_owner = info.st_uid;
     m_group = info.st_gid;
     m_mode = info.st_mode & 07777;
-    return true;
 #endif
 }
 
-bool Output::Write()
+void Output::Write()
 {
-    if (m_target == Target::File)
-        return WriteTemporary();
+    if (m_target == Target::File) {
+        WriteTemporary();
+        return;
+    }
     int fd = m_descriptor;
     if (m_target == Target::Special) {
 #if defined(_WIN32)
@@ -351,18 +336,15 @@ bool Output::Write()
 #else
         fd = open(m_path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);  // a FIFO waits for its reader here
 #endif
-        if (fd < 0) {
-            Say(Failure(m_name, errno));
-            return false;
-        }
+        if (fd < 0)
+            FailWithErrno(m_name, errno);
     }
     std::fflush(stdout);
     const bool ok = WriteAll(fd, m_buffer.Data(), m_buffer.Size());
     if (m_target == Target::Special)
-        return CloseReporting(fd, ok, m_name);
-    if (!ok)
-        Say(Failure(m_name == "-" ? "standard output" : m_name, errno));
-    return ok;
+        CloseOrFail(fd, ok, m_name);
+    else if (!ok)
+        FailWithErrno(m_name == "-" ? "standard output" : m_name, errno);
 }
 
 #if !defined(_WIN32)
@@ -379,7 +361,7 @@ int Output::CreateTemporary(std::string pattern)
 }
 #endif
 
-bool Output::WriteTemporary()
+void Output::WriteTemporary()
 {
 #if defined(_WIN32)
     // A new name each time, created only if no file has it.
@@ -408,25 +390,21 @@ bool Output::WriteTemporary()
         LocalFree(ownerOnly.lpSecurityDescriptor);
     if (file == INVALID_HANDLE_VALUE) {
         m_temporary.clear();
-        Say(m_name + ": " + WindowsReason(error));
-        return false;
+        Fail(ExitRefused, m_name + ": " + WindowsReason(error));
     }
     Register(m_temporary);
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
     if (fd < 0) {
         CloseHandle(file);
-        Say(Failure(m_name, errno));
-        return false;
+        FailWithErrno(m_name, errno);
     }
-    return CloseReporting(fd, WriteAll(fd, m_buffer.Data(), m_buffer.Size()), m_name);
+    CloseOrFail(fd, WriteAll(fd, m_buffer.Data(), m_buffer.Size()), m_name);
 #else
     int fd = CreateTemporary(m_path + ".XXXXXX");
     if (fd < 0 && errno == ENAMETOOLONG)  // no room for a suffix: a short name in the same folder
         fd = CreateTemporary(FolderOf(m_path) + "/.zeltcrypt.XXXXXX");
-    if (fd < 0) {
-        Say(Failure(m_name, errno));
-        return false;
-    }
+    if (fd < 0)
+        FailWithErrno(m_name, errno);
     // mkstemp creates the file for its owner alone, as a file of passwords
     // must be. A replaced file keeps its owner, group (where the tool may
     // give them) and mode; a new file of texts gets the mode any new file
@@ -443,15 +421,15 @@ bool Output::WriteTemporary()
         umask(mask);
         mode = 0666 & ~mask;
     }
-    return CloseReporting(fd, fchmod(fd, mode) == 0 && WriteAll(fd, m_buffer.Data(), m_buffer.Size()) && fsync(fd) == 0,
+    CloseOrFail(fd, fchmod(fd, mode) == 0 && WriteAll(fd, m_buffer.Data(), m_buffer.Size()) && fsync(fd) == 0,
                           m_name);
 #endif
 }
 
-bool Output::Replace()
+void Output::Replace()
 {
     if (m_target != Target::File)
-        return true;
+        return;
 #if defined(_WIN32)
     if (m_exists) {
         FileId now;
@@ -459,8 +437,7 @@ bool Output::Replace()
         DWORD links = 1;
         if (!Describe(m_path, now, size, modified, links) || !(now == m_id) || size != m_size ||
             modified != m_modified) {
-            Say(m_name + " changed while it was being converted; it was left as it is now");
-            return false;
+            Fail(ExitRefused, m_name + " changed while it was being converted; it was left as it is now");
         }
     }
     // ReplaceFile carries the replaced file's access list and attributes over
@@ -473,19 +450,14 @@ bool Output::Replace()
     const bool moved = m_exists ? ReplaceFileA(full(m_path).c_str(), full(m_temporary).c_str(), nullptr,
                                                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
                                 : MoveFileExA(m_temporary.c_str(), m_path.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
-    if (!moved) {
-        Say(m_name + ": " + WindowsReason(GetLastError()));
-        return false;
-    }
+    if (!moved)
+        Fail(ExitRefused, m_name + ": " + WindowsReason(GetLastError()));
 #else
-    if (std::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
-        Say(Failure(m_name, errno));
-        return false;
-    }
+    if (std::rename(m_temporary.c_str(), m_path.c_str()) != 0)
+        FailWithErrno(m_name, errno);
 #endif
     Unregister(m_temporary);
     m_temporary.clear();
-    return true;
 }
 
 }  // namespace zeltcrypt_tool

@@ -25,10 +25,10 @@ public:
     //   temporary file beside it; an existing one keeps its owner, group
     //   and mode, and is locked from now on, so that a concurrent run waits
     //   and then sees the result of this one.
-    // false, with the reason said, for what cannot be written safely: a
+    // Fails, with the reason said, for what cannot be written safely: a
     // folder, a link to nothing, a file with other hard links (replacing it
     // would split them).
-    bool Prepare();
+    void Prepare();
 
     // The regular file that will be replaced, if one exists.
     FileId Id() const { return m_id; }
@@ -36,14 +36,14 @@ public:
     SecretBuffer& Buffer() { return m_buffer; }
 
     // Writes the bytes: into the temporary file (synced) for a regular
-    // file, straight into the others. false with the reason said.
-    bool Write();
+    // file, straight into the others. Fails with the reason said.
+    void Write();
     // Renames the temporary file over the file; for the others, nothing.
-    bool Replace();
+    void Replace();
 
 private:
     enum class Target { Descriptor, Special, File };
-    bool WriteTemporary();
+    void WriteTemporary();
     int CreateTemporary(std::string pattern);
 
     std::string m_name, m_path, m_temporary;

@@ -1,5 +1,6 @@
 #include "Terminal.h"
 
+#include "Files.h"
 #include "Messages.h"
 #include "Secret.h"
 
@@ -13,12 +14,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <sys/prctl.h>
-#endif
 #endif
 
 namespace zeltcrypt_tool {
@@ -28,7 +25,7 @@ constexpr const char* NoTerminal = "there is no terminal to ask on";
 
 #if defined(_WIN32)
 
-std::optional<std::string> AskOnce(const char* prompt, int& status)
+std::string AskOnce(const char* prompt)
 {
     const HANDLE input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                      OPEN_EXISTING, 0, nullptr);
@@ -36,9 +33,7 @@ std::optional<std::string> AskOnce(const char* prompt, int& status)
     if (input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &saved)) {
         if (input != INVALID_HANDLE_VALUE)
             CloseHandle(input);
-        status = ExitUsage;
-        Say(NoTerminal);
-        return std::nullopt;
+        Fail(ExitUsage, NoTerminal);
     }
     SetConsoleMode(input, (saved | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
     std::fprintf(stderr, "%s", prompt);
@@ -72,12 +67,9 @@ std::optional<std::string> AskOnce(const char* prompt, int& status)
     std::fputc('\n', stderr);  // the Enter typed was not echoed
     if (!ended) {
         Wipe(line);
-        status = ExitRefused;
-        Say("no answer was entered");
-        return std::nullopt;
+        Fail(ExitRefused, "no answer was entered");
     }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+    DropCarriageReturn(line);
     return line;
 }
 
@@ -163,15 +155,12 @@ Read ReadLine(int fd, std::string& line)
     }
 }
 
-std::optional<std::string> AskOnce(const char* prompt, int& status)
+std::string AskOnce(const char* prompt)
 {
     for (;;) {
         const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
-            status = ExitUsage;
-            Say(NoTerminal);
-            return std::nullopt;
-        }
+        if (fd < 0)
+            Fail(ExitUsage, NoTerminal);
         std::string line;
         Read how;
         int signal;
@@ -179,9 +168,7 @@ std::optional<std::string> AskOnce(const char* prompt, int& status)
             const HiddenPrompt hidden(fd);
             if (!hidden.Ok()) {
                 close(fd);
-                status = ExitUsage;
-                Say(NoTerminal);
-                return std::nullopt;
+                Fail(ExitUsage, NoTerminal);
             }
             if (write(fd, prompt, std::char_traits<char>::length(prompt)) < 0) {
                 // Nowhere to show the prompt; the answer is still read.
@@ -191,24 +178,18 @@ std::optional<std::string> AskOnce(const char* prompt, int& status)
         }
         close(fd);
         if (how == Read::Line) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+            DropCarriageReturn(line);
             return line;
         }
         Wipe(line);
-        if (how == Read::End) {
-            status = ExitRefused;
-            Say("no answer was entered");
-            return std::nullopt;
-        }
+        if (how == Read::End)
+            Fail(ExitRefused, "no answer was entered");
         // The terminal is as it was and the tool's handlers are gone: the
         // signal now does what it would have done. A stop returns here after
         // fg, and the prompt starts again.
         kill(getpid(), signal);
-        if (signal != SIGTSTP && signal != SIGTTIN && signal != SIGTTOU) {
-            status = ExitRefused;
-            return std::nullopt;
-        }
+        if (signal != SIGTSTP && signal != SIGTTIN && signal != SIGTTOU)
+            throw Exit{ExitRefused};  // a caught signal that did not end the tool
     }
 }
 
@@ -227,40 +208,25 @@ bool InputIsTerminal()
 #endif
 }
 
-std::optional<std::string> AskTwiceIfNeeded(const char* prompt, const char* repeatPrompt,
-                                             const char* what, int& status)
+std::string AskTwiceIfNeeded(const char* prompt, const char* repeatPrompt, const char* what)
 {
-    auto first = AskOnce(prompt, status);
-    if (!first || !repeatPrompt)
+    std::string first = AskOnce(prompt);
+    if (!repeatPrompt)
         return first;
-    auto second = AskOnce(repeatPrompt, status);
-    if (!second) {
-        Wipe(*first);
-        return std::nullopt;
+    std::string second;
+    try {
+        second = AskOnce(repeatPrompt);
+    } catch (const Exit&) {
+        Wipe(first);
+        throw;
     }
-    const bool same = *first == *second;
-    Wipe(*second);
+    const bool same = first == second;
+    Wipe(second);
     if (!same) {
-        Wipe(*first);
-        status = ExitRefused;
-        Say(std::string("the ") + what + " entered differ");
-        return std::nullopt;
+        Wipe(first);
+        Fail(ExitRefused, std::string("the ") + what + " entered differ");
     }
     return first;
-}
-
-void ForbidCoreDumps()
-{
-#if !defined(_WIN32)
-    // A write past the file size limit is then an error to report (EFBIG),
-    // not a silent death.
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit none{0, 0};
-    setrlimit(RLIMIT_CORE, &none);
-#if defined(__linux__)
-    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-#endif
-#endif
 }
 
 }  // namespace zeltcrypt_tool

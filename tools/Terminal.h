@@ -7,7 +7,6 @@
 // hidden again.
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace zeltcrypt_tool {
@@ -16,13 +15,8 @@ namespace zeltcrypt_tool {
 bool InputIsTerminal();
 
 // One answer to prompt and, with repeatPrompt, a second one that must agree
-// ("the <what> entered differ" otherwise). Nothing, with the reason said and
-// status set, when there is no terminal or the input ends first.
-std::optional<std::string> AskTwiceIfNeeded(const char* prompt, const char* repeatPrompt,
-                                             const char* what, int& status);
-
-// While the tool holds secrets it leaves no core dump behind; and a write
-// beyond the file size limit fails with EFBIG instead of killing it.
-void ForbidCoreDumps();
+// ("the <what> entered differ" otherwise). Fails, with the reason said,
+// when there is no terminal (status 2) or the input ends first.
+std::string AskTwiceIfNeeded(const char* prompt, const char* repeatPrompt, const char* what);
 
 }  // namespace zeltcrypt_tool

@@ -30,7 +30,7 @@ unsigned ValueOf(char c)
 
 }  // namespace
 
-void EncodeBase64To(const unsigned char* in, size_t n, char* out)
+void Base64EncodeTo(const unsigned char* in, size_t n, char* out)
 {
     const char* alphabet = Base64Alphabet.data();
     size_t i = 0;
@@ -52,7 +52,7 @@ void EncodeBase64To(const unsigned char* in, size_t n, char* out)
     }
 }
 
-size_t DecodeBase64To(const char* text, size_t n, unsigned char* bytes)
+size_t Base64DecodeTo(const char* text, size_t n, unsigned char* bytes)
 {
     unsigned char* out = bytes;
     const auto append = [&out](unsigned value) {
@@ -77,14 +77,14 @@ size_t DecodeBase64To(const char* text, size_t n, unsigned char* bytes)
 std::string Base64Encode(std::string bytes)
 {
     std::string text(Base64EncodedLength(bytes.size()), '\0');
-    EncodeBase64To(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), text.data());
+    Base64EncodeTo(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), text.data());
     return text;
 }
 
 std::string Base64Decode(std::string text)
 {
     std::string bytes(Base64DecodedCapacity(text.size()), '\0');
-    bytes.resize(DecodeBase64To(text.data(), text.size(),
+    bytes.resize(Base64DecodeTo(text.data(), text.size(),
                                 reinterpret_cast<unsigned char*>(bytes.data())));
     return bytes;
 }

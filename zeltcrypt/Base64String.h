@@ -26,12 +26,12 @@ std::string Base64Encode(std::string bytes);
 std::string Base64Decode(std::string text);
 
 // The same two codecs on caller buffers, for the exports, which allocate
-// nothing. EncodeBase64To writes Base64EncodedLength(n) characters and no
-// zero byte; DecodeBase64To writes at most Base64DecodedCapacity(n) bytes
+// nothing. Base64EncodeTo writes Base64EncodedLength(n) characters and no
+// zero byte; Base64DecodeTo writes at most Base64DecodedCapacity(n) bytes
 // and returns how many.
 constexpr size_t Base64EncodedLength(size_t n) { return (n + 2) / 3 * 4; }
 constexpr size_t Base64DecodedCapacity(size_t n) { return (n + 3) / 4 * 3; }
-void EncodeBase64To(const unsigned char* bytes, size_t n, char* text);
-size_t DecodeBase64To(const char* text, size_t n, unsigned char* bytes);
+void Base64EncodeTo(const unsigned char* bytes, size_t n, char* text);
+size_t Base64DecodeTo(const char* text, size_t n, unsigned char* bytes);
 
 }  // namespace zeltcrypt

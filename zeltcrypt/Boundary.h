@@ -14,15 +14,15 @@ namespace zeltcrypt {
 constexpr int MaxKeyText = ZELTCRYPT_KEY_TEXT_MAX;
 constexpr int MaxPassword = ZELTCRYPT_PASSWORD_MAX;
 constexpr int MaxText = ZELTCRYPT_TEXT_MAX;
-static_assert(KeyBufferSize == ZELTCRYPT_OUT_SIZE && KeyBufferSize == MaxKeyText + 1,
+static_assert(WorkBufferSize == ZELTCRYPT_OUT_SIZE && WorkBufferSize == MaxKeyText + 1,
               "the working buffers hold the longest key text or result and a zero byte");
 
 // The working buffers of a call: the key buffer, and the padded password
 // or the plain buffer, 33 bytes each (room for 32 characters and a zero
 // byte), in one struct that is wiped once however the call leaves.
 struct BufferBytes {
-    unsigned char key[KeyBufferSize];
-    unsigned char plain[KeyBufferSize];
+    unsigned char key[WorkBufferSize];
+    unsigned char plain[WorkBufferSize];
     char* PlainChars() { return reinterpret_cast<char*>(plain); }
 };
 using WorkBuffers = Wiped<BufferBytes>;
@@ -38,7 +38,7 @@ inline int MeasureText(const char* s, int limit)
 // the first byte on, the rest zero; what strncpy into a zeroed buffer gives.
 inline void CopyKeyIn(WorkBuffers& buffers, const char* key, int length)
 {
-    std::memset(buffers.key, 0, KeyBufferSize);
+    std::memset(buffers.key, 0, WorkBufferSize);
     std::memcpy(buffers.key, key, static_cast<size_t>(length));
 }
 

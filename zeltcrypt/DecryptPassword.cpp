@@ -39,7 +39,7 @@ int DecryptWithChecks(const char* key, const char* text, char* out, int outSize)
     // At most 32 characters decode to at most 24 bytes, so plain has room
     // for them.
     unsigned char bytes[Base64DecodedCapacity(MaxText)];
-    const int decoded = static_cast<int>(DecodeBase64To(text, static_cast<size_t>(length), bytes));
+    const int decoded = static_cast<int>(Base64DecodeTo(text, static_cast<size_t>(length), bytes));
     if (IdeaCbcCrypt(buffers.key, IdeaKeyLength, ModeDecrypt, bytes, decoded, buffers.plain) != 0)
         return ZELTCRYPT_FAILED;
     CopyOut(out, outSize, buffers.PlainChars(), MeasurePassword(buffers.plain, decoded));

@@ -8,6 +8,17 @@
 namespace zeltcrypt {
 namespace {
 
+// The header's rule for text lengths is the encoder's for every password.
+constexpr bool TextLengthsAgree()
+{
+    for (int n = 0; n <= MaxPassword; ++n)
+        if (ZELTCRYPT_TEXT_LENGTH(n) !=
+            static_cast<int>(Base64EncodedLength(static_cast<size_t>((n + IdeaBlockSize - 1) / IdeaBlockSize * IdeaBlockSize))))
+            return false;
+    return true;
+}
+static_assert(TextLengthsAgree(), "ZELTCRYPT_TEXT_LENGTH");
+
 int EncryptWithChecks(const char* key, const char* password, char* out, int outSize)
 {
     if (!key || !password || !out || outSize <= 0)
@@ -19,7 +30,7 @@ int EncryptWithChecks(const char* key, const char* password, char* out, int outS
     if (length > MaxPassword)
         return ZELTCRYPT_INPUT_TOO_LONG;
     const int padded = (length + IdeaBlockSize - 1) / IdeaBlockSize * IdeaBlockSize;
-    const int textLength = static_cast<int>(Base64EncodedLength(static_cast<size_t>(padded)));
+    const int textLength = ZELTCRYPT_TEXT_LENGTH(length);
     if (outSize < textLength)
         return ZELTCRYPT_OUT_TOO_SMALL;
 
@@ -35,7 +46,7 @@ int EncryptWithChecks(const char* key, const char* password, char* out, int outS
 
     // The cipher bytes may hold zero bytes; they are encoded by count.
     char text[ZELTCRYPT_TEXT_MAX];
-    EncodeBase64To(cipher, static_cast<size_t>(padded), text);
+    Base64EncodeTo(cipher, static_cast<size_t>(padded), text);
     CopyOut(out, outSize, text, textLength);
     return ZELTCRYPT_OK;
 }

@@ -5,7 +5,9 @@
 
 namespace zeltcrypt {
 
-constexpr int KeyBufferSize = 33;  // up to 32 key characters and a zero byte
+// The size of every working buffer of a call (the key buffer, the padded
+// password, the deciphered bytes): 32 characters and a zero byte.
+constexpr int WorkBufferSize = 33;
 constexpr unsigned char ModeDecrypt = 0;
 constexpr unsigned char ModeEncrypt = 1;
 

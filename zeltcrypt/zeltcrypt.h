@@ -45,6 +45,10 @@
 #define ZELTCRYPT_TEXT_MAX 32     /* longest encrypted password text */
 /* An output size that always receives the whole result and a zero byte. */
 #define ZELTCRYPT_OUT_SIZE 33
+/* The length of the text that a password of n characters gives, n from 0
+ * to 24: n filled to whole 8-byte blocks, then 4 characters for every 3
+ * bytes begun (0, 12, 24 or 32, as the table above says). */
+#define ZELTCRYPT_TEXT_LENGTH(n) ((((n) + 7) / 8 * 8 + 2) / 3 * 4)
 
 #if defined(_WIN32) && defined(ZELTCRYPT_STATIC)
 #  define ZELTCRYPT_API

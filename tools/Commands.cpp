@@ -1,0 +1,228 @@
+#include "Commands.h"
+
+#include "Files.h"
+#include "KeyText.h"
+#include "Messages.h"
+#include "Output.h"
+#include "Secret.h"
+#include "Terminal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+namespace zeltcrypt_tool {
+namespace {
+
+// A CRLF line gives a CRLF line. New output ends its other lines as the
+// platform's text files do (CRLF on Windows); a file rewritten in place
+// keeps the line ends it had.
+const char* LineEndFor(const char* inputEnd, bool inPlace)
+{
+#if defined(_WIN32)
+    if (!inPlace)
+        return "\r\n";
+#else
+    (void)inPlace;
+#endif
+    return inputEnd;
+}
+
+// Every line of the input name handed to lines (a Batch or a Check).
+template <typename Lines>
+void ReadLines(Lines& lines, const std::string& name, bool inPlace)
+{
+    InputFile input;
+    if (!input.Open(name))
+        FailWithErrno(InputName(name), errno);
+    LineReader reader(input);
+    for (size_t number = 1;; ++number) {
+        switch (reader.Next()) {
+        case LineReader::Got::Line:
+            lines.TakeLine(name, number, reader.Line(), LineEndFor(reader.LineEnd(), inPlace));
+            break;
+        case LineReader::Got::Overlong:
+            lines.TakeOverlongLine(name, number, LineEndFor(reader.LineEnd(), inPlace));
+            break;
+        case LineReader::Got::End: return;
+        case LineReader::Got::Error: FailWithErrno(InputName(name), errno);
+        case LineReader::Got::Utf16:
+            Fail(ExitRefused, InputName(name) + " is UTF-16 text (it starts with a UTF-16 byte order mark); "
+                              "save it as UTF-8, or convert it with iconv -f UTF-16 -t UTF-8");
+        }
+        if (number == 1 && reader.DroppedByteOrderMark())
+            Warn(InputName(name) + " starts with a UTF-8 byte order mark; it is no part of the first line");
+    }
+}
+
+// The inputs, the outputs and the key texts of one command; the key texts
+// are wiped however it ends.
+class Run {
+public:
+    // outputIsInput: what to add when an output is also an input.
+    Run(const Options& options, Output::Kind kind, const char* outputIsInput = "")
+        : m_options(options), m_outputIsInput(outputIsInput)
+    {
+        m_inputs = options.files.empty() ? std::vector<std::string>{"-"} : options.files;
+        RequireInPlaceFiles();
+        PrepareOutputs(kind);
+        RequireOutputsApart();
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    ~Run()
+    {
+        Wipe(m_key);
+        Wipe(m_newKey);
+    }
+
+    const std::vector<std::string>& Inputs() const { return m_inputs; }
+    Output& OutputFor(size_t input) { return *m_outputs[m_options.inPlace ? input : 0]; }
+
+    // The key text is asked for twice when it will encipher.
+    void TakeKey(bool enciphers)
+    {
+        m_key = FindKeyText({"--key-file", m_options.keyFile, "ZELTCRYPT_KEY", "Key text: ", enciphers}, m_inputs);
+    }
+    void TakeNewKey()
+    {
+        m_newKey = FindKeyText(
+            {"--new-key-file", m_options.newKeyFile, "ZELTCRYPT_NEW_KEY", "New key text: ", true}, m_inputs);
+        if (m_newKey == m_key)
+            Fail(ExitRefused, "the new key text is the old one; rekey would change nothing");
+    }
+    const std::string& Key() const { return m_key; }
+    const std::string& NewKey() const { return m_newKey; }
+
+    // All or nothing across files: every temporary file is written and
+    // synced before the first is renamed. Should a rename itself fail, the
+    // files already replaced are named.
+    void WriteAll()
+    {
+        for (auto& out : m_outputs)
+            out->Write();
+        std::string replaced;
+        for (auto& out : m_outputs) {
+            try {
+                out->Replace();
+            } catch (const Exit&) {
+                if (!replaced.empty())
+                    Say("replaced before the failure: " + replaced);
+                throw;
+            }
+            replaced += (replaced.empty() ? "" : ", ") + out->Name();
+        }
+    }
+
+private:
+    void RequireInPlaceFiles() const
+    {
+        if (!m_options.inPlace)
+            return;
+        if (m_options.files.empty())
+            Fail(ExitUsage, "--in-place needs the files to rewrite");
+        for (const auto& name : m_inputs) {
+            if (name == "-")
+                Fail(ExitUsage, "--in-place cannot rewrite standard input");
+            if (!IsRegularFile(name))
+                Fail(ExitUsage, "--in-place rewrites regular files; " + name + " is not one");
+        }
+    }
+
+    // Each output is looked at, and a file to be replaced locked, before
+    // anything is read. Several files are locked in one order, the order of
+    // their identities, so that two runs on the same files cannot wait for
+    // each other.
+    void PrepareOutputs(Output::Kind kind)
+    {
+        if (!m_options.inPlace) {
+            m_outputs.push_back(std::make_unique<Output>(m_options.output.empty() ? "-" : m_options.output, kind));
+            m_outputs.back()->Prepare();
+            return;
+        }
+        std::vector<size_t> order(m_inputs.size());
+        std::vector<FileId> ids;
+        for (size_t i = 0; i < m_inputs.size(); ++i) {
+            order[i] = i;
+            ids.push_back(IdOf(m_inputs[i]));
+            m_outputs.push_back(std::make_unique<Output>(m_inputs[i], kind));
+        }
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ids[a] < ids[b]; });
+        for (size_t i = 0; i < order.size(); ++i) {
+            for (size_t j = 0; j < i; ++j)
+                if (ids[order[j]] == ids[order[i]])
+                    Fail(ExitRefused, m_inputs[order[i]] + " is given twice; it is rewritten once");
+            m_outputs[order[i]]->Prepare();
+        }
+    }
+
+    // Files are compared as files, whatever names reach them: an output that
+    // is an input (but through --in-place) or a key file would be destroyed.
+    void RequireOutputsApart() const
+    {
+        if (m_options.inPlace)
+            return;
+        const Output& out = *m_outputs.front();
+        const bool toStandardOutput = out.Name() == "-";
+        const FileId id = toStandardOutput ? IdOfStandardOutput() : out.Id();
+        const std::string shown = toStandardOutput ? "standard output" : "the output " + out.Name();
+        for (const auto& name : m_inputs)
+            if (id == IdOf(name))
+                Fail(ExitUsage, shown + " is also the input " + InputName(name) + m_outputIsInput);
+        for (const std::string* keyFile : {&m_options.keyFile, &m_options.newKeyFile})
+            if (!keyFile->empty() && id == IdOf(*keyFile))
+                Fail(ExitUsage, shown + " is the key file " + *keyFile + "; writing it would destroy the key text");
+    }
+
+    const Options& m_options;
+    const char* m_outputIsInput;
+    std::vector<std::string> m_inputs;
+    std::vector<std::unique_ptr<Output>> m_outputs;
+    std::string m_key, m_newKey;
+};
+
+}  // namespace
+
+void Convert(Conversion conversion, const Options& options)
+{
+    Run run(options, conversion == Conversion::Decrypt ? Output::Kind::Passwords : Output::Kind::Texts,
+            conversion == Conversion::Rekey ? "; use --in-place to rewrite a file" : "");
+    run.TakeKey(conversion == Conversion::Encrypt);
+    if (conversion == Conversion::Rekey)
+        run.TakeNewKey();
+    // On a terminal one password is asked for twice without echo, as
+    // htpasswd does, instead of being read as echoed lines.
+    if (conversion == Conversion::Encrypt && options.files.empty() && InputIsTerminal()) {
+        std::string password = AskTwiceIfNeeded("Password: ", "Repeat the password: ", "passwords");
+        Batch batch(conversion, run.Key(), run.NewKey(), run.OutputFor(0).Buffer());
+        batch.TakeLine("-", 1, password, LineEndFor("\n", false));
+        Wipe(password);
+        if (batch.Failures())
+            throw Exit{ExitRefused};  // the line's message is said
+        run.WriteAll();
+        return;
+    }
+    size_t failures = 0;
+    for (size_t i = 0; i < run.Inputs().size(); ++i) {
+        Batch batch(conversion, run.Key(), run.NewKey(), run.OutputFor(i).Buffer(), options.anyBytes);
+        ReadLines(batch, run.Inputs()[i], options.inPlace);
+        failures += batch.Failures();
+    }
+    if (failures)
+        Fail(ExitRefused, std::to_string(failures) + " line(s) failed; nothing was written");
+    run.WriteAll();
+}
+
+void CheckTexts(const Options& options)
+{
+    Run run(options, Output::Kind::Texts);
+    run.TakeKey(false);
+    Check check(run.Key(), run.OutputFor(0).Buffer(), options.anyBytes);
+    for (const auto& input : run.Inputs())
+        ReadLines(check, input, false);
+    run.WriteAll();
+    if (check.Failures())
+        throw Exit{ExitRefused};  // the report names every line that failed
+}
+
+}  // namespace zeltcrypt_tool

@@ -1,0 +1,26 @@
+// What the commands do once their options are parsed. Each returns when it
+// succeeded and fails through Exit otherwise.
+#pragma once
+
+#include "Batch.h"
+
+#include <string>
+#include <vector>
+
+namespace zeltcrypt_tool {
+
+struct Options {
+    std::string keyFile, newKeyFile, output;
+    bool inPlace = false, anyBytes = false;
+    std::vector<std::string> files;  // none: standard input
+};
+
+// encrypt, decrypt and rekey: every line of every input converted, or
+// nothing written.
+void Convert(Conversion conversion, const Options& options);
+
+// check: a report on every line, on standard output; fails with status 1,
+// after the report, when a line is not sound.
+void CheckTexts(const Options& options);
+
+}  // namespace zeltcrypt_tool
