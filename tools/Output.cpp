@@ -1,6 +1,7 @@
 #include "Output.h"
 
 #include "Messages.h"
+#include "Temporaries.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,11 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -26,88 +25,6 @@
 namespace zeltcrypt_tool {
 namespace {
 
-// The temporary files that exist now, removed should the tool be ended by
-// a signal (or, on Windows, Ctrl-C or a closed console) before it removes
-// or renames them itself. Changes happen with those signals held back, so
-// the handler never sees the list half changed.
-std::vector<std::string> temporaries;
-
-#if defined(_WIN32)
-
-BOOL WINAPI RemoveTemporariesOnExit(DWORD)
-{
-    for (const auto& path : temporaries)
-        DeleteFileA(path.c_str());
-    return FALSE;  // and end as the event would
-}
-
-class HoldSignals {
-public:
-    HoldSignals()
-    {
-        static const bool installed = SetConsoleCtrlHandler(RemoveTemporariesOnExit, TRUE) != 0;
-        (void)installed;
-    }
-};
-
-#else
-
-const int Ending[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-void RemoveTemporariesOnSignal(int signal)
-{
-    for (const auto& path : temporaries)
-        unlink(path.c_str());
-    std::signal(signal, SIG_DFL);
-    raise(signal);  // delivered as the handler returns: the tool ends as it would have
-}
-
-class HoldSignals {
-public:
-    HoldSignals()
-    {
-        static const bool installed = [] {
-            struct sigaction action {};
-            action.sa_handler = RemoveTemporariesOnSignal;
-            sigemptyset(&action.sa_mask);
-            for (const int signal : Ending)
-                sigaddset(&action.sa_mask, signal);
-            for (const int signal : Ending) {
-                struct sigaction previous {};
-                // A signal the caller ignores stays ignored.
-                if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
-                    sigaction(signal, &action, nullptr);
-            }
-            return true;
-        }();
-        (void)installed;
-        sigset_t ending;
-        sigemptyset(&ending);
-        for (const int signal : Ending)
-            sigaddset(&ending, signal);
-        sigprocmask(SIG_BLOCK, &ending, &m_saved);
-    }
-    ~HoldSignals() { sigprocmask(SIG_SETMASK, &m_saved, nullptr); }
-
-private:
-    sigset_t m_saved;
-};
-
-#endif
-
-#if defined(_WIN32)
-void Register(const std::string& path)
-{
-    const HoldSignals held;
-    temporaries.push_back(path);
-}
-#endif
-
-void Unregister(const std::string& path)
-{
-    const HoldSignals held;
-    temporaries.erase(std::remove(temporaries.begin(), temporaries.end(), path), temporaries.end());
-}
 
 // Closes fd after a write that went well or not; the first failure ends
 // the run as "NAME: reason".
@@ -252,7 +169,7 @@ Output::~Output()
 {
     if (!m_temporary.empty()) {
         std::remove(m_temporary.c_str());
-        Unregister(m_temporary);
+        UnlistTemporary(m_temporary);
     }
 #if !defined(_WIN32)
     if (m_lock >= 0)
@@ -347,19 +264,6 @@ void Output::Write()
         FailWithErrno(m_name == "-" ? "standard output" : m_name, errno);
 }
 
-#if !defined(_WIN32)
-// mkstemp with the name listed for removal at once, no signal in between.
-int Output::CreateTemporary(std::string pattern)
-{
-    const HoldSignals held;
-    const int fd = mkstemp(pattern.data());
-    if (fd >= 0) {
-        temporaries.push_back(pattern);
-        m_temporary = pattern;
-    }
-    return fd;
-}
-#endif
 
 void Output::WriteTemporary()
 {
@@ -392,7 +296,7 @@ void Output::WriteTemporary()
         m_temporary.clear();
         Fail(ExitRefused, m_name + ": " + WindowsReason(error));
     }
-    Register(m_temporary);
+    ListTemporary(m_temporary);
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
     if (fd < 0) {
         CloseHandle(file);
@@ -400,11 +304,13 @@ void Output::WriteTemporary()
     }
     CloseOrFail(fd, WriteAll(fd, m_buffer.Data(), m_buffer.Size()), m_name);
 #else
-    int fd = CreateTemporary(m_path + ".XXXXXX");
+    std::string pattern = m_path + ".XXXXXX";
+    int fd = CreateListedTemporary(pattern);
     if (fd < 0 && errno == ENAMETOOLONG)  // no room for a suffix: a short name in the same folder
-        fd = CreateTemporary(FolderOf(m_path) + "/.zeltcrypt.XXXXXX");
+        fd = CreateListedTemporary(pattern = FolderOf(m_path) + "/.zeltcrypt.XXXXXX");
     if (fd < 0)
         FailWithErrno(m_name, errno);
+    m_temporary = pattern;
     // mkstemp creates the file for its owner alone, as a file of passwords
     // must be. A replaced file keeps its owner, group (where the tool may
     // give them) and mode; a new file of texts gets the mode any new file
@@ -456,7 +362,7 @@ void Output::Replace()
     if (std::rename(m_temporary.c_str(), m_path.c_str()) != 0)
         FailWithErrno(m_name, errno);
 #endif
-    Unregister(m_temporary);
+    UnlistTemporary(m_temporary);
     m_temporary.clear();
 }
 

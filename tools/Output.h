@@ -44,7 +44,6 @@ public:
 private:
     enum class Target { Descriptor, Special, File };
     void WriteTemporary();
-    int CreateTemporary(std::string pattern);
 
     std::string m_name, m_path, m_temporary;
     Kind m_kind;
