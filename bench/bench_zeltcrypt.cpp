@@ -4,7 +4,8 @@
 // job's result is checked once before it is timed.
 #include "AllocationCounter.h"
 #include "Floor.h"
-#include "../tests/Reference.h"
+#include "Reference.h"
+#include "Support.h"
 
 #include "zeltcrypt/IdeaCbcCrypt.h"
 #include "zeltcrypt/zeltcrypt.h"
@@ -21,6 +22,8 @@
 #include <x86intrin.h>
 #endif
 
+using testing_support::Require;
+
 namespace {
 
 const char Key[] = "bench key text 16+";
@@ -32,15 +35,7 @@ std::string PasswordOf(int length)
 
 std::string TextOf(int length)
 {
-    char text[ZELTCRYPT_OUT_SIZE];
-    EncryptPassword(Key, PasswordOf(length).c_str(), text, sizeof text);
-    return text;
-}
-
-void Check(bool ok, const char* what)
-{
-    if (!ok)
-        throw std::runtime_error(std::string("wrong result: ") + what);
+    return testing_support::EncryptedText(Key, PasswordOf(length));
 }
 
 // Processor cycles per time-stamp tick, where the machine shows both: the
@@ -102,7 +97,7 @@ void EncryptExport(benchmark::State& state)
 {
     const std::string password = PasswordOf(static_cast<int>(state.range(0)));
     char text[ZELTCRYPT_OUT_SIZE];
-    Check(EncryptPassword(Key, password.c_str(), text, sizeof text) == 0 &&
+    Require(EncryptPassword(Key, password.c_str(), text, sizeof text) == 0 &&
               text == TextOf(static_cast<int>(state.range(0))),
           "EncryptPassword");
     Measure(state, [&] {
@@ -115,7 +110,7 @@ void DecryptExport(benchmark::State& state)
 {
     const std::string text = TextOf(static_cast<int>(state.range(0)));
     char out[ZELTCRYPT_OUT_SIZE];
-    Check(DecryptPassword(Key, text.c_str(), out, sizeof out) == 0 &&
+    Require(DecryptPassword(Key, text.c_str(), out, sizeof out) == 0 &&
               out == PasswordOf(static_cast<int>(state.range(0))),
           "DecryptPassword");
     Measure(state, [&] {
@@ -174,7 +169,7 @@ void FloorEncrypt(benchmark::State& state)
     char text[ZELTCRYPT_OUT_SIZE];
     bench::FloorEncryptOnce(KeyBytes, length, in, cipher);
     PeerBase64Encode(cipher, padded.size(), text);
-    Check(text == TextOf(length), "floor encrypt");
+    Require(text == TextOf(length), "floor encrypt");
     Measure(state, [&] {
         bench::FloorEncryptOnce(KeyBytes, length, in, cipher);
         benchmark::DoNotOptimize(cipher);
@@ -188,7 +183,7 @@ void FloorDecrypt(benchmark::State& state)
     unsigned char cipher[24], plain[24];
     const int blocks = static_cast<int>(PeerBase64Decode(TextOf(length).c_str(), cipher));
     bench::FloorDecryptOnce(KeyBytes, blocks, cipher, plain);
-    Check(std::string(reinterpret_cast<char*>(plain), static_cast<size_t>(blocks)) == PaddedOf(length),
+    Require(std::string(reinterpret_cast<char*>(plain), static_cast<size_t>(blocks)) == PaddedOf(length),
           "floor decrypt");
     Measure(state, [&] {
         bench::FloorDecryptOnce(KeyBytes, blocks, cipher, plain);
@@ -210,7 +205,7 @@ void CipherStep(benchmark::State& state)
         bench::FloorEncryptOnce(KeyBytes, 24, input, expected);
     else
         bench::FloorDecryptOnce(KeyBytes, 24, input, expected);
-    Check(zeltcrypt::IdeaCbcCrypt(keyBuffer, 16, mode, input, 24, output) == 0 &&
+    Require(zeltcrypt::IdeaCbcCrypt(keyBuffer, 16, mode, input, 24, output) == 0 &&
               std::memcmp(output, expected, 24) == 0,
           "IdeaCbcCrypt");
     Measure(state, [&] {
@@ -267,7 +262,7 @@ void GcryptEncrypt(benchmark::State& state)
 {
     const std::string password = PasswordOf(static_cast<int>(state.range(0)));
     char text[ZELTCRYPT_OUT_SIZE];
-    Check(PeerEncrypt(password, text) && text == TextOf(static_cast<int>(state.range(0))), "gcrypt encrypt");
+    Require(PeerEncrypt(password, text) && text == TextOf(static_cast<int>(state.range(0))), "gcrypt encrypt");
     Measure(state, [&] {
         benchmark::DoNotOptimize(PeerEncrypt(password, text));
         benchmark::ClobberMemory();
@@ -278,7 +273,7 @@ void GcryptDecrypt(benchmark::State& state)
 {
     const std::string text = TextOf(static_cast<int>(state.range(0)));
     char password[ZELTCRYPT_OUT_SIZE];
-    Check(PeerDecrypt(text.c_str(), password) && password == PasswordOf(static_cast<int>(state.range(0))),
+    Require(PeerDecrypt(text.c_str(), password) && password == PasswordOf(static_cast<int>(state.range(0))),
           "gcrypt decrypt");
     Measure(state, [&] {
         benchmark::DoNotOptimize(PeerDecrypt(text.c_str(), password));

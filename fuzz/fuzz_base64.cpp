@@ -1,18 +1,15 @@
 // The string codec of the password texts: encoding is canonical and undone
 // by decoding, and decoding any text stays within its bound.
+#include "Support.h"
 #include "zeltcrypt/Base64String.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
-namespace {
+using testing_support::Require;
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+namespace {
 
 bool IsAlphabet(char c)
 {

@@ -1,5 +1,6 @@
 // The buffer codec: stateless functions into exact-size heap buffers, and the
 // object, which must agree with them.
+#include "Support.h"
 #include "FuzzInput.h"
 #include "zeltcrypt/CBase64.h"
 
@@ -9,13 +10,9 @@
 
 using zeltcrypt::CBase64;
 
-namespace {
+using testing_support::Require;
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+namespace {
 
 int AlphabetCount(const std::string& text)
 {

@@ -1,23 +1,20 @@
 // Both exports with arbitrary key texts, inputs and output sizes. The output
 // buffer is a heap block of exactly outSize bytes, so any write past it is
 // caught, and every result code is checked against the rules.
+#include "Support.h"
 #include "FuzzInput.h"
-#include "../tests/Reference.h"
+#include "Reference.h"
 #include "zeltcrypt/zeltcrypt.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+using testing_support::Require;
+
 namespace {
 
 constexpr char Fill = '\x5a';
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // An exact-size heap copy, so that reading past the terminator is caught.
 std::unique_ptr<char[]> Exact(const std::string& s)
@@ -55,7 +52,10 @@ int ExpectedDecryptCode(size_t keyLength, size_t length, int outSize)
         return ZELTCRYPT_KEY_TOO_LONG;
     if (length > ZELTCRYPT_TEXT_MAX)
         return ZELTCRYPT_INPUT_TOO_LONG;
-    return static_cast<size_t>(outSize) < 3 * length / 4 ? ZELTCRYPT_OUT_TOO_SMALL : ZELTCRYPT_OK;
+    // The header's thresholds: 9, 18 and 24 for the texts an encryptor
+    // writes; three quarters of any other length, rounded down.
+    const size_t least = length == 12 ? 9 : length == 24 ? 18 : length == 32 ? 24 : 3 * length / 4;
+    return static_cast<size_t>(outSize) < least ? ZELTCRYPT_OUT_TOO_SMALL : ZELTCRYPT_OK;
 }
 
 }  // namespace

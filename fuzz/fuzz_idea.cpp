@@ -8,6 +8,7 @@
 //   with zeros to whole blocks: encryption gives all of its blocks,
 //   decryption as many bytes as the data has (a partial last block is
 //   deciphered whole and cut).
+#include "Support.h"
 #include "zeltcrypt/IdeaCbcCrypt.h"
 
 #include <crypto++/idea.h>
@@ -17,13 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+using testing_support::Require;
 
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+namespace {
 
 constexpr int MaxData = 24;
 

@@ -1,5 +1,6 @@
 #include "zeltcrypt/Base64String.h"
 
+#include "Reference.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,7 @@ TEST(Base64String, AlphabetIsBuiltAtLoad)
 {
     // Checked before any encoding in this process could have touched it.
     EXPECT_EQ(zeltcrypt::Base64Alphabet.size(), 64u);
-    EXPECT_EQ(zeltcrypt::Base64Alphabet,
-              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    EXPECT_EQ(zeltcrypt::Base64Alphabet, reference::Alphabet);
 }
 
 TEST(Base64String, EncodesRfc4648Vectors)

@@ -1,5 +1,6 @@
 #include "zeltcrypt/CBase64.h"
 
+#include "Reference.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -9,17 +10,32 @@
 using namespace testing_support;
 using zeltcrypt::CBase64;
 
-// realloc of the code under test goes through here (-Wl,--wrap=realloc), so
-// a test can count the calls and make one fail.
+// realloc and free of the code under test go through here (-Wl,--wrap),
+// so that a test can count the calls, make one fail, and see the last block
+// taken given back.
 extern "C" void* __real_realloc(void*, size_t);
+extern "C" void __real_free(void*);
 namespace {
 int reallocCalls = 0;
 bool failRealloc = false;
+void* lastBlock = nullptr;  // the last block realloc gave
+int lastBlockFreed = 0;
 }  // namespace
 extern "C" void* __wrap_realloc(void* p, size_t size)
 {
     ++reallocCalls;
-    return failRealloc ? nullptr : __real_realloc(p, size);
+    void* block = failRealloc ? nullptr : __real_realloc(p, size);
+    if (block)
+        lastBlock = block;
+    return block;
+}
+extern "C" void __wrap_free(void* p)
+{
+    if (p && p == lastBlock) {
+        ++lastBlockFreed;
+        lastBlock = nullptr;
+    }
+    __real_free(p);
 }
 
 namespace {
@@ -152,7 +168,7 @@ TEST(CBase64, EncodedLength)
 
 TEST(CBase64, CharValueOverAllCodes)
 {
-    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string alphabet = reference::Alphabet;
     for (int c = -1; c <= 255; ++c) {
         const size_t at = c >= 0 ? alphabet.find(static_cast<char>(c)) : std::string::npos;
         EXPECT_EQ(CBase64::CharValue(c), at == std::string::npos || c == 0 ? -1 : static_cast<int>(at)) << c;
@@ -275,13 +291,23 @@ TEST(CBase64, FailedReallocKeepsTheOldBlockAndTheObjectUsable)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 3), "new");
 }
 
-TEST(CBase64, UnusedObjectFreesNothing)
+// An object takes its block only when it first encodes or decodes, and its
+// destruction, through the base too (the destructor is virtual), gives the
+// block back once.
+TEST(CBase64, TheBlockIsTakenOnUseAndFreedWithTheObject)
 {
     reallocCalls = 0;
     {
         CBase64 unused;
     }
-    auto* viaBase = new CBase64;
-    delete viaBase;  // virtual destructor; ASan and LeakSanitizer watch the rest
     EXPECT_EQ(reallocCalls, 0);
+    auto* viaBase = new CBase64;
+    char* text = nullptr;
+    int length = 0;
+    ASSERT_TRUE(viaBase->Encode(Data("used"), 4, &text, &length));
+    EXPECT_EQ(reallocCalls, 1);
+    ASSERT_EQ(lastBlock, text);
+    lastBlockFreed = 0;
+    delete viaBase;
+    EXPECT_EQ(lastBlockFreed, 1);
 }

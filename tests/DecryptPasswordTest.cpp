@@ -16,16 +16,9 @@ CallResult Decrypt(const char* key, const char* text, int outSize)
     return CallExport(DecryptPassword, key, text, outSize);
 }
 
-std::string Encrypted(const std::string& key, const std::string& password)
-{
-    char text[ZELTCRYPT_OUT_SIZE];
-    EXPECT_EQ(EncryptPassword(key.c_str(), password.c_str(), text, sizeof text), ZELTCRYPT_OK);
-    return text;
-}
-
 std::string Roundtrip(const std::string& key, const std::string& password)
 {
-    const CallResult r = Decrypt(key.c_str(), Encrypted(key, password).c_str(), ZELTCRYPT_OUT_SIZE);
+    const CallResult r = Decrypt(key.c_str(), EncryptedText(key, password).c_str(), ZELTCRYPT_OUT_SIZE);
     EXPECT_EQ(r.code, ZELTCRYPT_OK);
     return r.out.c_str();
 }
@@ -35,7 +28,7 @@ std::string Roundtrip(const std::string& key, const std::string& password)
 TEST(DecryptPassword, ChecksArgumentsInTheOrderOfTheirCodes)
 {
     char out[ZELTCRYPT_OUT_SIZE];
-    const std::string text12 = Encrypted("key", "pw"), text32 = Encrypted("key", std::string(24, 'p'));
+    const std::string text12 = EncryptedText("key", "pw"), text32 = EncryptedText("key", std::string(24, 'p'));
     const std::string text33(ZELTCRYPT_TEXT_MAX + 1, 'A');
     struct Case { const char* key; const char* text; char* out; int outSize; int code; } cases[] = {
         {nullptr, "AAAA", out, ZELTCRYPT_OUT_SIZE, ZELTCRYPT_BAD_ARGUMENT},
@@ -71,7 +64,7 @@ TEST(DecryptPassword, EmptyText)
 
 TEST(DecryptPassword, LeavesOutUntouchedOnFailure)
 {
-    const std::string text = Encrypted("key", "pw");
+    const std::string text = EncryptedText("key", "pw");
     EXPECT_EQ(Decrypt(Key33.c_str(), text.c_str(), ZELTCRYPT_OUT_SIZE).out, std::string(ZELTCRYPT_OUT_SIZE, Fill));
     EXPECT_EQ(Decrypt("key", std::string(ZELTCRYPT_TEXT_MAX + 1, 'A').c_str(), ZELTCRYPT_OUT_SIZE).out, std::string(ZELTCRYPT_OUT_SIZE, Fill));
     EXPECT_EQ(Decrypt("key", text.c_str(), 8).out, std::string(8, Fill));
@@ -106,25 +99,36 @@ TEST(DecryptPassword, KeepsInnerAndLeadingSpacesAndDropsTrailingOnes)
 TEST(DecryptPassword, OutputConventionForTightBuffers)
 {
     const std::string full(24, 'F');
-    const CallResult exact = Decrypt("key", Encrypted("key", full).c_str(), 24);
+    const CallResult exact = Decrypt("key", EncryptedText("key", full).c_str(), 24);
     EXPECT_EQ(exact.code, ZELTCRYPT_OK);
     EXPECT_EQ(exact.out, full);  // no terminating zero
-    const CallResult small = Decrypt("key", Encrypted("key", "12345678").c_str(), 9);
+    const CallResult small = Decrypt("key", EncryptedText("key", "12345678").c_str(), 9);
     EXPECT_EQ(small.out, std::string("12345678") + '\0');
 }
 
-TEST(DecryptPassword, InputsAreNotChanged)
+// Both exports wipe their own working copies of the key text and the
+// input, never the caller's: every byte of the caller's buffers, those
+// after the terminating zero too, is as it was, on success and on failure.
+TEST(DecryptPassword, TheCallersBuffersAreNeverWritten)
 {
-    const std::string key = "constant key", text = Encrypted(key, "constant");
-    const std::string keyCopy = key, textCopy = text;
-    Decrypt(key.c_str(), text.c_str(), ZELTCRYPT_OUT_SIZE);
-    EXPECT_EQ(key, keyCopy);
-    EXPECT_EQ(text, textCopy);
+    const std::string text = EncryptedText("constant key", "constant");
+    const struct { std::string key, input; } cases[] = {
+        {"constant key", text}, {"constant key", "constant"}, {std::string(33, 'k'), text},
+        {"constant key", std::string(33, 'A')}, {"", ""},
+    };
+    for (const auto& c : cases)
+        for (ExportFn fn : {EncryptPassword, DecryptPassword}) {
+            const std::string key = c.key + '\0' + "after the key", input = c.input + '\0' + "after the input";
+            std::string keyBuffer = key, inputBuffer = input;
+            CallExport(fn, keyBuffer.data(), inputBuffer.data(), ZELTCRYPT_OUT_SIZE);
+            EXPECT_EQ(keyBuffer, key) << c.key;
+            EXPECT_EQ(inputBuffer, input) << c.input;
+        }
 }
 
 TEST(DecryptPassword, WrongKeyGivesSuccessAndOtherBytes)
 {
-    const CallResult r = Decrypt("wrong key", Encrypted("right key", "the password").c_str(), ZELTCRYPT_OUT_SIZE);
+    const CallResult r = Decrypt("wrong key", EncryptedText("right key", "the password").c_str(), ZELTCRYPT_OUT_SIZE);
     EXPECT_EQ(r.code, ZELTCRYPT_OK);
     EXPECT_NE(std::string(r.out.c_str()), "the password");
 }

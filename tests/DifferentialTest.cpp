@@ -15,14 +15,6 @@ using namespace testing_support;
 
 namespace {
 
-// Key bytes 0-15 of a key text, zero-filled.
-Bytes IdeaKeyOf(const std::string& key)
-{
-    Bytes bytes = BytesOf(key.substr(0, 16));
-    bytes.resize(16, 0);
-    return bytes;
-}
-
 std::string Trimmed(const Bytes& plain)
 {
     return reference::Trimmed(std::string(plain.begin(), plain.end()));

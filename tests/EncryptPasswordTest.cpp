@@ -27,13 +27,6 @@ CallResult Encrypt(const char* key, const char* password, int outSize)
     return CallExport(EncryptPassword, key, password, outSize);
 }
 
-std::string Text(const std::string& key, const std::string& password)
-{
-    const CallResult r = Encrypt(key.c_str(), password.c_str(), ZELTCRYPT_OUT_SIZE);
-    EXPECT_EQ(r.code, ZELTCRYPT_OK);
-    return r.out.c_str();
-}
-
 }  // namespace
 
 TEST(EncryptPassword, ChecksArgumentsInTheOrderOfTheirCodes)
@@ -76,7 +69,7 @@ TEST(EncryptPassword, WritesExactlyOutSizeBytesAsStrncpyWould)
             EXPECT_EQ(r.out, std::string(c.outSize, Fill));
             continue;
         }
-        std::string expected = Text("output key", password);
+        std::string expected = EncryptedText("output key", password);
         expected.resize(c.outSize, '\0');
         EXPECT_EQ(r.out, expected) << c.length << " " << c.outSize;
     }
@@ -87,7 +80,7 @@ TEST(EncryptPassword, TextLengthAndPaddingFollowThePasswordLength)
     struct Case { size_t length; size_t textLength; size_t pads; } cases[] = {
         {0, 0, 0}, {1, 12, 1}, {8, 12, 1}, {9, 24, 2}, {16, 24, 2}, {17, 32, 0}, {24, 32, 0}};
     for (const auto& c : cases) {
-        const std::string text = Text("lengths", std::string(c.length, 'x'));
+        const std::string text = EncryptedText("lengths", std::string(c.length, 'x'));
         EXPECT_EQ(text.size(), c.textLength);
         EXPECT_EQ(std::count(text.begin(), text.end(), '='), static_cast<long>(c.pads));
     }
@@ -104,11 +97,12 @@ TEST(EncryptPassword, LeavesOutUntouchedOnEveryFailureCode)
 TEST(EncryptPassword, KeyTextAndPasswordEquivalences)
 {
     // Only the first 16 key characters count.
-    EXPECT_EQ(Text("0123456789abcdefXYZ", "secret"), Text("0123456789abcdef-other-tail", "secret"));
-    EXPECT_NE(Text("0123456789abcdeX", "secret"), Text("0123456789abcdef", "secret"));
+    EXPECT_EQ(EncryptedText("0123456789abcdefXYZ", "secret"), EncryptedText("0123456789abcdef-other-tail", "secret"));
+    EXPECT_NE(EncryptedText("0123456789abcdeX", "secret"), EncryptedText("0123456789abcdef", "secret"));
     // Trailing spaces within the same padded length vanish into the padding.
-    EXPECT_EQ(Text("k", "abc"), Text("k", "abc  "));
-    EXPECT_EQ(Text("k", "abc"), Text("k", "abc     "));
-    EXPECT_NE(Text("k", "abc"), Text("k", "abc      "));  // nine characters: next block
-    EXPECT_EQ(Text("k", "abc"), Text("k", "abc"));
+    EXPECT_EQ(EncryptedText("k", "abc"), EncryptedText("k", "abc  "));
+    EXPECT_EQ(EncryptedText("k", "abc"), EncryptedText("k", "abc     "));
+    EXPECT_NE(EncryptedText("k", "abc"), EncryptedText("k", "abc      "));  // nine characters: next block
+    // The key text's own trailing spaces are part of it.
+    EXPECT_NE(EncryptedText("k", "abc"), EncryptedText("k ", "abc"));
 }

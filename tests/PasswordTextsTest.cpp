@@ -10,16 +10,6 @@
 
 using namespace testing_support;
 
-namespace {
-
-std::string StringOfHex(const std::string& hex)
-{
-    const Bytes bytes = FromHex(hex);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-}  // namespace
-
 TEST(PasswordTexts, BothExportsGiveTheFrozenAnswers)
 {
     const auto rows = ReadVectors("password_texts.tsv");

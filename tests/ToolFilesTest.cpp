@@ -20,6 +20,7 @@
 #include <functional>
 #include <thread>
 
+using namespace testing_support;
 using namespace tool_harness;
 
 namespace {
@@ -376,11 +377,11 @@ TEST_F(ToolTest, ReadErrorsOfStandardInputAndModes)
 TEST_F(ToolTest, RekeyInPlaceKeepsModes)
 {
     const std::string key = KeyFile("key", Key), newKey = KeyFile("new", NewKey);
-    const std::string a = File("a", LibraryText(Key, "one") + "\n", 0640);
-    const std::string b = File("b", LibraryText(Key, "two") + "\n", 0604);
+    const std::string a = File("a", EncryptedText(Key, "one") + "\n", 0640);
+    const std::string b = File("b", EncryptedText(Key, "two") + "\n", 0604);
     const Outcome r = Run({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place", a, b});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Slurp(a), LibraryText(NewKey, "one") + "\n");
+    EXPECT_EQ(Slurp(a), EncryptedText(NewKey, "one") + "\n");
     EXPECT_EQ(ModeOf(a), 0640);
     EXPECT_EQ(ModeOf(b), 0604);
 }

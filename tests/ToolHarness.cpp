@@ -1,6 +1,6 @@
 #include "ToolHarness.h"
 
-#include "zeltcrypt/zeltcrypt.h"
+#include "Support.h"
 
 #include <sys/stat.h>
 
@@ -184,18 +184,11 @@ Outcome ToolTest::Await(Started& run)
     return outcome;
 }
 
-std::string LibraryText(const std::string& key, const std::string& password)
-{
-    char text[ZELTCRYPT_OUT_SIZE];
-    EXPECT_EQ(EncryptPassword(key.c_str(), password.c_str(), text, sizeof text), ZELTCRYPT_OK);
-    return text;
-}
-
 std::string TextsOf(const std::string& key, const std::vector<std::string>& passwords)
 {
     std::string texts;
     for (const auto& password : passwords)
-        texts += LibraryText(key, password) + "\n";
+        texts += testing_support::EncryptedText(key, password) + "\n";
     return texts;
 }
 

@@ -78,9 +78,8 @@ protected:
 // another machine.
 std::vector<std::string> ToolCommand(std::vector<std::string> args);
 
-// The library's text for a password, the answer the tool must give; and
-// the texts of passwords, a line each.
-std::string LibraryText(const std::string& key, const std::string& password);
+// The library's texts of passwords, a line each: the answer the tool must
+// give.
 std::string TextsOf(const std::string& key, const std::vector<std::string>& passwords);
 
 }  // namespace tool_harness

@@ -1,5 +1,6 @@
 // The tool on a terminal, through a pseudo-terminal: secrets are asked for
 // without echo, and the terminal comes back as it was however the tool ends.
+#include "Support.h"
 #include "TerminalHarness.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <regex>
 
+using namespace testing_support;
 using namespace tool_harness;
 
 TEST_F(ToolTest, AsksForKeyAndPasswordTwiceWithoutEcho)
@@ -35,14 +37,14 @@ TEST_F(ToolTest, AsksForKeyAndPasswordTwiceWithoutEcho)
     EXPECT_EQ(tty.Wait(), 0) << tty.Screen();
     EXPECT_EQ(tty.Screen().find("typed key"), std::string::npos) << tty.Screen();
     EXPECT_EQ(tty.Screen().find("tty password"), std::string::npos) << tty.Screen();
-    EXPECT_EQ(Slurp(out), LibraryText("typed key text 16", "tty password") + "\n");
+    EXPECT_EQ(Slurp(out), EncryptedText("typed key text 16", "tty password") + "\n");
 }
 
 // With the input redirected the prompt goes to the controlling terminal.
 TEST_F(ToolTest, AsksOnTheTerminalWhenInputIsRedirected)
 {
     const std::string out = m_dir + "/out";
-    Terminal tty({"decrypt"}, out, File("texts", LibraryText("typed key text 16", "from a file") + "\n"));
+    Terminal tty({"decrypt"}, out, File("texts", EncryptedText("typed key text 16", "from a file") + "\n"));
     ASSERT_TRUE(tty.WaitFor("Key text: "));
     tty.Type("typed key text 16\n");
     EXPECT_EQ(tty.Wait(), 0) << tty.Screen();
@@ -78,7 +80,7 @@ TEST_F(ToolTest, PromptIsHiddenAgainAfterStopAndContinue)
 {
     SKIP_UNDER_THREAD_SANITIZER();
     const std::string out = m_dir + "/out";
-    Terminal tty({"decrypt"}, out, File("texts", LibraryText("typed key text 16", "resumed") + "\n"));
+    Terminal tty({"decrypt"}, out, File("texts", EncryptedText("typed key text 16", "resumed") + "\n"));
     ASSERT_TRUE(tty.WaitFor("Key text: "));
     tty.Signal(SIGTSTP);
     for (int i = 0; i < 500 && !tty.Echoes(); ++i)

@@ -2,6 +2,7 @@
 // Linux and on Windows: batches, key sources, encodings, line ends, inputs,
 // outputs, wrong keys and messages. What only POSIX systems have (modes,
 // owners, links, devices, FIFOs, signals, other users) is in ToolFilesTest.
+#include "Reference.h"
 #include "Support.h"
 #include "ToolHarness.h"
 
@@ -15,6 +16,7 @@
 #include <regex>
 #include <sstream>
 
+using namespace testing_support;
 using namespace tool_harness;
 
 namespace {
@@ -55,7 +57,7 @@ TEST_F(ToolTest, RoundTripsWithKeyFileOrEnvironment)
     const std::string passwords = "hunter2\n in side\n\n" + std::string(24, 'z') + "\n\xc3\xa9t\xc3\xa9\n";
     std::string expected;
     for (const char* p : {"hunter2", " in side", "", "zzzzzzzzzzzzzzzzzzzzzzzz", "\xc3\xa9t\xc3\xa9"})
-        expected += LibraryText(Key, p) + "\n";
+        expected += EncryptedText(Key, p) + "\n";
     const std::string key = KeyFile("key", Key + "\n");
     const Outcome byFile = Run({"encrypt", "--key-file", key}, passwords);
     EXPECT_EQ(byFile.status, 0) << byFile.err;
@@ -81,7 +83,7 @@ TEST_F(ToolTest, RoundTripsWithKeyFileOrEnvironment)
 
 TEST_F(ToolTest, RekeyReencryptsUnderTheNewKey)
 {
-    const std::string texts = LibraryText(Key, "one") + "\n" + LibraryText(Key, "two") + "\n";
+    const std::string texts = EncryptedText(Key, "one") + "\n" + EncryptedText(Key, "two") + "\n";
     const struct { std::vector<std::string> args, environment; } ways[] = {
         {{"rekey", "--key-file", KeyFile("old", Key + "\n"), "--new-key-file", KeyFile("new", NewKey + "\r\n")}, {}},
         {{"rekey"}, {"ZELTCRYPT_KEY=" + Key, "ZELTCRYPT_NEW_KEY=" + NewKey}},
@@ -89,7 +91,7 @@ TEST_F(ToolTest, RekeyReencryptsUnderTheNewKey)
     for (const auto& way : ways) {
         const Outcome r = Run(way.args, texts, way.environment);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, Native(LibraryText(NewKey, "one") + "\n" + LibraryText(NewKey, "two") + "\n"));
+        EXPECT_EQ(r.out, Native(EncryptedText(NewKey, "one") + "\n" + EncryptedText(NewKey, "two") + "\n"));
     }
 }
 
@@ -102,7 +104,7 @@ TEST_F(ToolTest, BatchWithABadLineWritesNothingAndNamesTheLine)
          "-:2: password is longer than 24 bytes\n"},
         {{"encrypt", "--key-file", key, File("a", "fine\n"), File("b", "fine\n\n" + std::string(30, 'y'))}, "",
          m_dir + "/b:3: password is longer than 24 bytes\n"},
-        {{"decrypt", "--key-file", key}, LibraryText(Key, "ok") + "\n" + std::string(ZELTCRYPT_TEXT_MAX + 1, 'A') + "\n",
+        {{"decrypt", "--key-file", key}, EncryptedText(Key, "ok") + "\n" + std::string(ZELTCRYPT_TEXT_MAX + 1, 'A') + "\n",
          "-:2: text is longer than 32 bytes\n"},
         // Nothing is written that decrypt would refuse.
         {{"encrypt", "--key-file", key}, std::string("nul\0byte\n", 9), "-:1: the line holds a zero byte\n"},
@@ -160,7 +162,7 @@ TEST_F(ToolTest, KeyTextsAreRefusedOrWarnedAbout)
         args.push_back(passwords);
         const Outcome r = Run(args, "", w.environment);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, LibraryText(w.key, "pw") + NewLine);
+        EXPECT_EQ(r.out, EncryptedText(w.key, "pw") + NewLine);
         EXPECT_EQ(r.err, w.err);
     }
 }
@@ -190,7 +192,7 @@ TEST_F(ToolTest, OutputFilesAreReplacedWholeOrNotAtAll)
         EXPECT_EQ(entry.path().filename().string().rfind("target.", 0), std::string::npos) << entry.path();
     // A whole batch replaces it.
     EXPECT_EQ(Run({"encrypt", "--key-file", key, "-o", target}, "pw\n").status, 0);
-    EXPECT_EQ(Slurp(target), LibraryText(Key, "pw") + NewLine);
+    EXPECT_EQ(Slurp(target), EncryptedText(Key, "pw") + NewLine);
     EXPECT_TRUE(OthersMayRead(target));  // as it was
     // Passwords land in a file that only its owner may read; what a killed
     // run of another program left beside it is no obstacle, and nothing is
@@ -214,52 +216,66 @@ TEST_F(ToolTest, OutputFilesAreReplacedWholeOrNotAtAll)
 TEST_F(ToolTest, RekeyInPlaceChangesNothingOnFailure)
 {
     const std::string key = KeyFile("key", Key), newKey = KeyFile("new", NewKey);
-    const std::string a = File("a", LibraryText(Key, "one") + "\n");
-    const std::string b = File("b", LibraryText(Key, "two") + "\n");
-    const std::string bad = File("bad", LibraryText("not the key text", "three") + "\n");
+    const std::string a = File("a", EncryptedText(Key, "one") + "\n");
+    const std::string b = File("b", EncryptedText(Key, "two") + "\n");
+    const std::string bad = File("bad", EncryptedText("not the key text", "three") + "\n");
     const Outcome failing = Run({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place", a, bad});
     EXPECT_EQ(failing.status, 1);
-    EXPECT_EQ(Slurp(a), LibraryText(Key, "one") + "\n");
+    EXPECT_EQ(Slurp(a), EncryptedText(Key, "one") + "\n");
     const Outcome r = Run({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place", a, b});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(Slurp(a), LibraryText(NewKey, "one") + "\n");
-    EXPECT_EQ(Slurp(b), LibraryText(NewKey, "two") + "\n");
+    EXPECT_EQ(Slurp(a), EncryptedText(NewKey, "one") + "\n");
+    EXPECT_EQ(Slurp(b), EncryptedText(NewKey, "two") + "\n");
 }
 
-TEST_F(ToolTest, WrongKeysAndDamagedTextsAreCaught)
+// A text whose result under the wrong key "not the key text" holds a
+// control character but no line break (a line break fails the line
+// outright): under a wrong key the bytes are random, and the first such
+// text is taken.
+static std::string TextThatAWrongKeyGarbles()
 {
-    const std::string key = KeyFile("key", Key), wrong = KeyFile("wrong", "not the key text");
-    // Under a wrong key the bytes are random; the first text whose result
-    // holds a control character but no line break (a line break fails the
-    // line outright).
-    std::string texts;
-    for (int i = 0; texts.empty(); ++i) {
-        const std::string text = LibraryText(Key, "password number " + std::to_string(i));
+    for (int i = 0;; ++i) {
+        const std::string text = EncryptedText(Key, "password number " + std::to_string(i));
         char out[ZELTCRYPT_OUT_SIZE];
-        ASSERT_EQ(DecryptPassword("not the key text", text.c_str(), out, sizeof out), ZELTCRYPT_OK);
+        if (DecryptPassword("not the key text", text.c_str(), out, sizeof out) != ZELTCRYPT_OK)
+            throw std::runtime_error("DecryptPassword failed");
         const std::string result = out;
         if (result.find_first_of("\r\n") == std::string::npos &&
             std::any_of(result.begin(), result.end(), [](char c) { return c > 0 && c < 0x20; }))
-            texts = text + "\n";
+            return text + "\n";
     }
-    const Outcome decrypted = Run({"decrypt", "--key-file", wrong}, texts);
-    EXPECT_EQ(decrypted.status, 0);
-    EXPECT_NE(decrypted.err.find("warning: the result"), std::string::npos) << decrypted.err;
-    EXPECT_NE(decrypted.err.find("is the key text right?"), std::string::npos);
+}
 
-    const Outcome rekeyed = Run({"rekey", "--key-file", wrong, "--new-key-file", KeyFile("new", NewKey)}, texts);
-    EXPECT_EQ(rekeyed.status, 1);
-    EXPECT_EQ(rekeyed.out, "");
-    EXPECT_NE(rekeyed.err.find("is the old key text right?"), std::string::npos) << rekeyed.err;
+TEST_F(ToolTest, DecryptWarnsWhenTheKeyTextLooksWrong)
+{
+    const Outcome r = Run({"decrypt", "--key-file", KeyFile("wrong", "not the key text")}, TextThatAWrongKeyGarbles());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("warning: the result"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("is the key text right?"), std::string::npos);
+}
 
-    const Outcome same = Run({"rekey", "--key-file", key, "--new-key-file", KeyFile("same", Key)}, texts);
+TEST_F(ToolTest, RekeyRefusesAWrongOldKeyTextAndTheSameKeyText)
+{
+    const std::string texts = TextThatAWrongKeyGarbles();
+    const Outcome wrong = Run({"rekey", "--key-file", KeyFile("wrong", "not the key text"), "--new-key-file",
+                               KeyFile("new", NewKey)}, texts);
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_NE(wrong.err.find("is the old key text right?"), std::string::npos) << wrong.err;
+
+    const Outcome same = Run({"rekey", "--key-file", KeyFile("key", Key), "--new-key-file", KeyFile("same", Key)}, texts);
     EXPECT_EQ(same.status, 1);
     EXPECT_EQ(same.err, "zeltcrypt: the new key text is the old one; rekey would change nothing\n");
+}
 
-    // check reports every line and shows no password.
-    const std::string checked = LibraryText(Key, "secret one") + "\nQUJD\n" + LibraryText("not the key text", "x") + "\n";
-    const Outcome report = Run({"check", "--key-file", key}, checked + LibraryText(Key, "") + "\n");
+// check reports every line, shows no password, and fails only for a line
+// that is not sound.
+TEST_F(ToolTest, CheckReportsEveryLineWithoutPasswords)
+{
+    const std::string key = KeyFile("key", Key);
+    const std::string checked = EncryptedText(Key, "secret one") + "\nQUJD\n" + EncryptedText("not the key text", "x") + "\n";
+    const Outcome report = Run({"check", "--key-file", key}, checked + EncryptedText(Key, "") + "\n");
     EXPECT_EQ(report.status, 1);
     const std::vector<std::string> lines = LinesOf(report.out);
     ASSERT_EQ(lines.size(), 4u) << report.out;
@@ -268,7 +284,7 @@ TEST_F(ToolTest, WrongKeysAndDamagedTextsAreCaught)
     EXPECT_EQ(lines[2].rfind("-:3: does not decrypt to a printable password", 0), 0u) << lines[2];
     EXPECT_EQ(lines[3], "-:4: ok");
     EXPECT_EQ(report.out.find("secret"), std::string::npos);
-    EXPECT_EQ(Run({"check", "--key-file", key}, LibraryText(Key, "fine") + "\n").status, 0);
+    EXPECT_EQ(Run({"check", "--key-file", key}, EncryptedText(Key, "fine") + "\n").status, 0);
 }
 
 TEST_F(ToolTest, WarnsAboutTrailingSpacesAndTextsNoEncryptorWrote)
@@ -280,8 +296,8 @@ TEST_F(ToolTest, WarnsAboutTrailingSpacesAndTextsNoEncryptorWrote)
 
     // The last character before "=" carries 2 bits that fill no byte; set
     // one, and the text decodes to the same bytes but is not what was written.
-    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const std::string canonical = LibraryText(Key, "12345678");
+    const std::string alphabet = reference::Alphabet;
+    const std::string canonical = EncryptedText(Key, "12345678");
     std::string lowBits = canonical;
     lowBits[10] = alphabet[alphabet.find(canonical[10]) | 1];
     const std::string texts[] = {"QUJD", canonical + "=", lowBits, "AAAAAAAAAAA!", "AAAAAAAA AAA="};
@@ -289,7 +305,7 @@ TEST_F(ToolTest, WarnsAboutTrailingSpacesAndTextsNoEncryptorWrote)
         const Outcome r = Run({"decrypt", "--key-file", key}, text + "\n");
         EXPECT_NE(r.err.find("-:1: warning: no encryptor wrote this text"), std::string::npos) << text;
     }
-    const Outcome clean = Run({"decrypt", "--key-file", key}, canonical + "\n" + LibraryText(Key, "") + "\n");
+    const Outcome clean = Run({"decrypt", "--key-file", key}, canonical + "\n" + EncryptedText(Key, "") + "\n");
     EXPECT_EQ(clean.err, "");
     EXPECT_EQ(clean.out, Native("12345678\n\n"));
 }
@@ -301,18 +317,18 @@ TEST_F(ToolTest, WindowsFilesReadRight)
 {
     const std::string key = KeyFile("key", Key + "\r\n");
     const Outcome r = Run({"encrypt", "--key-file", key}, "one\r\ntwo\r\n");
-    EXPECT_EQ(r.out, LibraryText(Key, "one") + "\r\n" + LibraryText(Key, "two") + "\r\n");
-    const Outcome back = Run({"decrypt", "--key-file", key}, LibraryText(Key, "one") + "\r\n");
+    EXPECT_EQ(r.out, EncryptedText(Key, "one") + "\r\n" + EncryptedText(Key, "two") + "\r\n");
+    const Outcome back = Run({"decrypt", "--key-file", key}, EncryptedText(Key, "one") + "\r\n");
     EXPECT_EQ(back.out, "one\r\n");
-    const std::string texts = File("texts", LibraryText(Key, "one") + "\r\n" + LibraryText(Key, "two"));
+    const std::string texts = File("texts", EncryptedText(Key, "one") + "\r\n" + EncryptedText(Key, "two"));
     ASSERT_EQ(Run({"rekey", "--key-file", key, "--new-key-file", KeyFile("new", NewKey), "--in-place", texts}).status, 0);
-    EXPECT_EQ(Slurp(texts), LibraryText(NewKey, "one") + "\r\n" + LibraryText(NewKey, "two") + "\r\n");
+    EXPECT_EQ(Slurp(texts), EncryptedText(NewKey, "one") + "\r\n" + EncryptedText(NewKey, "two") + "\r\n");
 
     const Outcome marked = Run({"encrypt", "--key-file", key}, "\xEF\xBB\xBFone\n");
-    EXPECT_EQ(marked.out, LibraryText(Key, "one") + NewLine);
+    EXPECT_EQ(marked.out, EncryptedText(Key, "one") + NewLine);
     EXPECT_EQ(marked.err, "zeltcrypt: warning: standard input starts with a UTF-8 byte order mark; it is no part "
                           "of the first line\n");
-    const Outcome markedTexts = Run({"decrypt", "--key-file", key}, "\xEF\xBB\xBF" + LibraryText(Key, "one") + "\n");
+    const Outcome markedTexts = Run({"decrypt", "--key-file", key}, "\xEF\xBB\xBF" + EncryptedText(Key, "one") + "\n");
     EXPECT_EQ(markedTexts.out, "one" + NewLine);
     for (const std::string& utf16 : {std::string("\xFF\xFEo\0n\0e\0\r\0\n\0", 12), std::string("\xFE\xFF\0o\0n\0e", 8)}) {
         const Outcome refused = Run({"encrypt", "--key-file", key}, utf16);
@@ -425,8 +441,8 @@ TEST_F(ToolTest, EmptyFileNamesAreUsageErrors)
     EXPECT_EQ(Slurp(passwords), "one\n");
 }
 
-// Every report of check names its line, a zero byte's too.
-TEST_F(ToolTest, ChecksReportEveryLine)
+// A zero byte is no text, and the report says so for its line.
+TEST_F(ToolTest, CheckNamesALineWithAZeroByte)
 {
     const Outcome checked = Run({"check", "--key-file", KeyFile("key", Key)}, std::string("AB\0C\n", 5));
     EXPECT_EQ(checked.status, 1);
@@ -445,7 +461,7 @@ TEST_F(ToolTest, WrongKeysAlmostNeverPassAsText)
         std::string password;
         for (int k = 0; k < 8; ++k)
             password += static_cast<char>('!' + engine() % 94);
-        texts += LibraryText(Key, password) + "\n";
+        texts += EncryptedText(Key, password) + "\n";
     }
     const std::string wrong = KeyFile("wrong", "not the key text, but 24"), input = File("texts", texts);
     const auto passing = [&](std::vector<std::string> args) {
@@ -468,7 +484,7 @@ TEST_F(ToolTest, WrongKeysAlmostNeverPassAsText)
 TEST_F(ToolTest, KeyTextsAndNamesAreUtf8Everywhere)
 {
     const std::string key = "Schl\xc3\xbcssel f\xc3\xbcr alle!", password = "p\xc3\xa4sswort";
-    const std::string expected = LibraryText(key, password) + NewLine;
+    const std::string expected = EncryptedText(key, password) + NewLine;
     ASSERT_EQ(expected, "NRuomgXV/hzwEhH77o8PYQ==" + NewLine);  // as written on Linux
     const std::string cyrillic = File("\xd0\xbf\xd0\xb0\xd1\x80\xd0\xbe\xd0\xbb\xd0\xb8.txt", password + "\n");
     const Outcome fromFile = Run({"encrypt", "--key-file", KeyFile("umlaut.key", key + "\n"), cyrillic});

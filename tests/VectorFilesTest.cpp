@@ -9,23 +9,6 @@
 
 using namespace testing_support;
 
-namespace {
-
-std::string StringOfHex(const std::string& hex)
-{
-    const Bytes bytes = FromHex(hex);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-Bytes IdeaKeyOf(const std::string& keyText)
-{
-    Bytes key = BytesOf(keyText.substr(0, 16));
-    key.resize(16, 0);
-    return key;
-}
-
-}  // namespace
-
 TEST(VectorFiles, BlockAnswersAreThoseOfBothOracles)
 {
     for (const auto& row : ReadVectors("idea_ecb.tsv")) {

@@ -1,15 +1,11 @@
 #include "zeltcrypt/CBase64.h"
 
+#include "zeltcrypt/Base64String.h"
+
 #include <cstdlib>
 #include <functional>
 
 namespace zeltcrypt {
-namespace {
-
-const char EncodingTable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-}  // namespace
-
 int CBase64::EncodedLength(int n)
 {
     if (n <= 0)
@@ -29,10 +25,10 @@ bool CBase64::EncodeTo(const unsigned char* data, int length, char* text, const 
         const unsigned b0 = data[i];
         const unsigned b1 = i + 1 < length ? data[i + 1] : 0;
         const unsigned b2 = i + 2 < length ? data[i + 2] : 0;
-        *text++ = EncodingTable[b0 >> 2];
-        *text++ = EncodingTable[((b0 & 0x03) << 4) | (b1 >> 4)];
-        *text++ = i + 1 < length ? EncodingTable[((b1 & 0x0F) << 2) | (b2 >> 6)] : '=';
-        *text++ = i + 2 < length ? EncodingTable[b2 & 0x3F] : '=';
+        *text++ = Base64Alphabet[b0 >> 2];
+        *text++ = Base64Alphabet[((b0 & 0x03) << 4) | (b1 >> 4)];
+        *text++ = i + 1 < length ? Base64Alphabet[((b1 & 0x0F) << 2) | (b2 >> 6)] : '=';
+        *text++ = i + 2 < length ? Base64Alphabet[b2 & 0x3F] : '=';
     }
     return true;
 }

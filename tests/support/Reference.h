@@ -1,6 +1,8 @@
 // Plain facts of the format, written apart from the library, that the
 // tests, the benchmarks and the fuzz targets share: the alphabet, the space
-// padding of encryption and the trimming of decryption.
+// padding of encryption and the trimming of decryption. The alphabet is
+// written again here on purpose, so that a fault in the library's copy
+// cannot hide in the tests.
 #pragma once
 
 #include <cstddef>

@@ -54,6 +54,12 @@ Bytes BytesOf(const std::string& s)
     return Bytes(s.begin(), s.end());
 }
 
+std::string StringOfHex(const std::string& hex)
+{
+    const Bytes bytes = FromHex(hex);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 std::mt19937_64 SeededEngine()
 {
     uint64_t seed;
@@ -79,6 +85,13 @@ Bytes KeyBufferOf(const Bytes& key)
     Bytes buffer(33, 0);
     std::copy(key.begin(), key.end(), buffer.begin());
     return buffer;
+}
+
+Bytes IdeaKeyOf(const std::string& keyText)
+{
+    Bytes key = BytesOf(keyText.substr(0, 16));
+    key.resize(16, 0);
+    return key;
 }
 
 int CaseCount(int fallback)
