@@ -5,12 +5,19 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 # Every build and its log live here; a fresh clone has no such folder yet.
 mkdir -p "$ROOT/build"
 
-BASE_PACKAGES=(cmake make g++ pkg-config binutils libcrypto++-dev libcli11-dev
-               libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind
-               python3 python3-venv python3-setuptools mono-mcs mono-runtime)
+# What every build needs, and what a native build of the suite adds (the
+# oracles, GoogleTest, Google Benchmark, valgrind, the bindings' runtimes).
+BUILD_PACKAGES=(cmake make pkg-config binutils libcli11-dev)
+NATIVE_PACKAGES=(g++ libcrypto++-dev libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind
+                 python3 python3-venv python3-setuptools mono-mcs mono-runtime)
 
 # Installs the Debian packages that are not installed yet, and only those.
+# Without apt (not a Debian system) it only says what the build needs.
 InstallMissing() {
+    if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
+        echo "no apt here: the build needs (as Debian names them) $*" >&2
+        return 0
+    fi
     local missing=() package
     for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \

@@ -6,8 +6,10 @@
 
 int main(void)
 {
-    char text[33], back[33];
-    if (EncryptPassword("c key", "c password", text, (int)sizeof text) != ZELTCRYPT_OK
+    /* The text length is a constant expression: it sizes an array. */
+    char text[ZELTCRYPT_TEXT_LENGTH(10) + 1], back[ZELTCRYPT_OUT_SIZE];
+    if (sizeof text != 25
+        || EncryptPassword("c key", "c password", text, (int)sizeof text) != ZELTCRYPT_OK
         || strlen(text) != 24
         || DecryptPassword("c key", text, back, (int)sizeof back) != ZELTCRYPT_OK
         || strcmp(back, "c password") != 0

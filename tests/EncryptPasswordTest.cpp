@@ -84,6 +84,12 @@ TEST(EncryptPassword, TextLengthAndPaddingFollowThePasswordLength)
         EXPECT_EQ(text.size(), c.textLength);
         EXPECT_EQ(std::count(text.begin(), text.end(), '='), static_cast<long>(c.pads));
     }
+    // The header's macro gives the same lengths, for every password length.
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<size_t>(ZELTCRYPT_TEXT_LENGTH(c.length)), c.textLength) << c.length;
+    for (size_t n = 0; n <= ZELTCRYPT_PASSWORD_MAX; ++n)
+        EXPECT_EQ(EncryptedText("lengths", std::string(n, 'x')).size(), static_cast<size_t>(ZELTCRYPT_TEXT_LENGTH(n)))
+            << n;
 }
 
 TEST(EncryptPassword, LeavesOutUntouchedOnEveryFailureCode)

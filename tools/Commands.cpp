@@ -57,10 +57,10 @@ void ReadLines(Lines& lines, const std::string& name, bool inPlace)
 
 // The inputs, the outputs and the key texts of one command; the key texts
 // are wiped however it ends.
-class Run {
+class Job {
 public:
     // outputIsInput: what to add when an output is also an input.
-    Run(const Options& options, Output::Kind kind, const char* outputIsInput = "")
+    Job(const Options& options, Output::Kind kind, const char* outputIsInput = "")
         : m_options(options), m_outputIsInput(outputIsInput)
     {
         m_inputs = options.files.empty() ? std::vector<std::string>{"-"} : options.files;
@@ -68,9 +68,9 @@ public:
         PrepareOutputs(kind);
         RequireOutputsApart();
     }
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
-    ~Run()
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    ~Job()
     {
         Wipe(m_key);
         Wipe(m_newKey);
@@ -185,42 +185,42 @@ private:
 
 void Convert(Conversion conversion, const Options& options)
 {
-    Run run(options, conversion == Conversion::Decrypt ? Output::Kind::Passwords : Output::Kind::Texts,
+    Job job(options, conversion == Conversion::Decrypt ? Output::Kind::Passwords : Output::Kind::Texts,
             conversion == Conversion::Rekey ? "; use --in-place to rewrite a file" : "");
-    run.TakeKey(conversion == Conversion::Encrypt);
+    job.TakeKey(conversion == Conversion::Encrypt);
     if (conversion == Conversion::Rekey)
-        run.TakeNewKey();
+        job.TakeNewKey();
     // On a terminal one password is asked for twice without echo, as
     // htpasswd does, instead of being read as echoed lines.
     if (conversion == Conversion::Encrypt && options.files.empty() && InputIsTerminal()) {
         std::string password = AskTwiceIfNeeded("Password: ", "Repeat the password: ", "passwords");
-        Batch batch(conversion, run.Key(), run.NewKey(), run.OutputFor(0).Buffer());
+        Batch batch(conversion, job.Key(), job.NewKey(), job.OutputFor(0).Buffer());
         batch.TakeLine("-", 1, password, LineEndFor("\n", false));
         Wipe(password);
         if (batch.Failures())
             throw Exit{ExitRefused};  // the line's message is said
-        run.WriteAll();
+        job.WriteAll();
         return;
     }
     size_t failures = 0;
-    for (size_t i = 0; i < run.Inputs().size(); ++i) {
-        Batch batch(conversion, run.Key(), run.NewKey(), run.OutputFor(i).Buffer(), options.anyBytes);
-        ReadLines(batch, run.Inputs()[i], options.inPlace);
+    for (size_t i = 0; i < job.Inputs().size(); ++i) {
+        Batch batch(conversion, job.Key(), job.NewKey(), job.OutputFor(i).Buffer(), options.anyBytes);
+        ReadLines(batch, job.Inputs()[i], options.inPlace);
         failures += batch.Failures();
     }
     if (failures)
         Fail(ExitRefused, std::to_string(failures) + " line(s) failed; nothing was written");
-    run.WriteAll();
+    job.WriteAll();
 }
 
 void CheckTexts(const Options& options)
 {
-    Run run(options, Output::Kind::Texts);
-    run.TakeKey(false);
-    Check check(run.Key(), run.OutputFor(0).Buffer(), options.anyBytes);
-    for (const auto& input : run.Inputs())
+    Job job(options, Output::Kind::Texts);
+    job.TakeKey(false);
+    Check check(job.Key(), job.OutputFor(0).Buffer(), options.anyBytes);
+    for (const auto& input : job.Inputs())
         ReadLines(check, input, false);
-    run.WriteAll();
+    job.WriteAll();
     if (check.Failures())
         throw Exit{ExitRefused};  // the report names every line that failed
 }

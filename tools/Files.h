@@ -39,8 +39,8 @@ inline void DropCarriageReturn(std::string& line)
         line.pop_back();
 }
 
-// An input opened for reading (a file that rekey --in-place will replace
-// is locked by its Output, which is prepared first).
+// An input, open for reading. It takes no lock: a file that rekey
+// --in-place rewrites is locked by its Output, before any input is opened.
 class InputFile {
 public:
     InputFile() = default;
