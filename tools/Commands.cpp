@@ -165,7 +165,7 @@ private:
         const Output& out = *m_outputs.front();
         const bool toStandardOutput = out.Name() == "-";
         const FileId id = toStandardOutput ? IdOfStandardOutput() : out.Id();
-        const std::string shown = toStandardOutput ? "standard output" : "the output " + out.Name();
+        const std::string shown = toStandardOutput ? OutputName("-") : "the output " + out.Name();
         for (const auto& name : m_inputs)
             if (id == IdOf(name))
                 Fail(ExitUsage, shown + " is also the input " + InputName(name) + m_outputIsInput);

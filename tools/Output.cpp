@@ -261,7 +261,7 @@ void Output::Write()
     if (m_target == Target::Special)
         CloseOrFail(fd, ok, m_name);
     else if (!ok)
-        FailWithErrno(m_name == "-" ? "standard output" : m_name, errno);
+        FailWithErrno(OutputName(m_name), errno);
 }
 
 

@@ -1,6 +1,7 @@
 // zeltcrypt: encrypts, decrypts, rekeys and checks stored password texts,
 // one per line, through the library's two exports.
 #include "Commands.h"
+#include "Files.h"
 #include "Messages.h"
 #include "zeltcrypt/zeltcrypt.h"
 
@@ -143,7 +144,7 @@ int Shown(Print print)
     errno = 0;
     const int status = print();
     if (!std::cout.flush())
-        FailWithErrno("standard output", errno ? errno : EIO);
+        FailWithErrno(OutputName("-"), errno ? errno : EIO);
     return status;
 }
 
