@@ -324,6 +324,16 @@ TEST_F(ToolTest, WindowsFilesReadRight)
     ASSERT_EQ(Run({"rekey", "--key-file", key, "--new-key-file", KeyFile("new", NewKey), "--in-place", texts}).status, 0);
     EXPECT_EQ(Slurp(texts), EncryptedText(NewKey, "one") + "\r\n" + EncryptedText(NewKey, "two") + "\r\n");
 
+    // Standard input is bytes: a Ctrl-Z is no end of the input, and a CR
+    // before the CRLF stays in the line (and is refused), as from a file.
+    const Outcome controlZ = Run({"encrypt", "--key-file", key}, "one\n\x1atwo\n");
+    EXPECT_EQ(controlZ.out, EncryptedText(Key, "one") + NewLine + EncryptedText(Key, "\x1atwo") + NewLine);
+    for (const std::string& name : {std::string("-"), File("cr-crlf", "hunter2\r\r\n")}) {
+        const Outcome cr = Run({"encrypt", "--key-file", key, name}, "hunter2\r\r\n");
+        EXPECT_EQ(cr.status, 1) << name;
+        EXPECT_NE(cr.err.find(":1: the password holds a carriage return"), std::string::npos) << cr.err;
+    }
+
     const Outcome marked = Run({"encrypt", "--key-file", key}, "\xEF\xBB\xBFone\n");
     EXPECT_EQ(marked.out, EncryptedText(Key, "one") + NewLine);
     EXPECT_EQ(marked.err, "zeltcrypt: warning: standard input starts with a UTF-8 byte order mark; it is no part "
@@ -367,6 +377,14 @@ TEST_F(ToolTest, UsageErrorsExitWithTwoAndSayWhy)
         EXPECT_NE(help.out.find("check"), std::string::npos);
     }
     EXPECT_NE(Run({"help", "rekey"}).out.find("--in-place"), std::string::npos);
+    // The footer's example sets the variable as the platform's shell does.
+#if defined(_WIN32)
+    const std::string setting = "set ZELTCRYPT_KEY=...", other = "ZELTCRYPT_KEY=... zeltcrypt";
+#else
+    const std::string setting = "ZELTCRYPT_KEY=... zeltcrypt decrypt", other = "set ZELTCRYPT_KEY";
+#endif
+    EXPECT_NE(Run({"--help"}).out.find(setting), std::string::npos);
+    EXPECT_EQ(Run({"--help"}).out.find(other), std::string::npos);
     // The help fits 80 columns, names files FILE, and reads the same asked
     // either way; every message is the tool's own, lower case after its name.
     for (const char* command : {"encrypt", "decrypt", "rekey", "check"}) {
