@@ -194,9 +194,9 @@ void Convert(Conversion conversion, const Options& options)
     // htpasswd does, instead of being read as echoed lines.
     if (conversion == Conversion::Encrypt && options.files.empty() && InputIsTerminal()) {
         std::string password = AskTwiceIfNeeded("Password: ", "Repeat the password: ", "passwords");
+        const WipeAtEnd wipe(password);
         Batch batch(conversion, job.Key(), job.NewKey(), job.OutputFor(0).Buffer());
         batch.TakeLine("-", 1, password, LineEndFor("\n", false));
-        Wipe(password);
         if (batch.Failures())
             throw Exit{ExitRefused};  // the line's message is said
         job.WriteAll();

@@ -19,6 +19,19 @@ inline void Wipe(std::string& secret)
     secret.clear();
 }
 
+// Wipes a secret string when its scope ends, however it ends: a return or
+// the Exit of a refusal.
+class WipeAtEnd {
+public:
+    explicit WipeAtEnd(std::string& secret) : m_secret(secret) {}
+    WipeAtEnd(const WipeAtEnd&) = delete;
+    WipeAtEnd& operator=(const WipeAtEnd&) = delete;
+    ~WipeAtEnd() { Wipe(m_secret); }
+
+private:
+    std::string& m_secret;
+};
+
 // Bytes appended at the end, in one block that moves as it grows: the old
 // block is wiped before it is freed, and the last one when the buffer goes.
 class SecretBuffer {

@@ -210,21 +210,22 @@ bool InputIsTerminal()
 
 std::string AskTwiceIfNeeded(const char* prompt, const char* repeatPrompt, const char* what)
 {
+    // One string returned on every path, so that it is never copied.
     std::string first = AskOnce(prompt);
-    if (!repeatPrompt)
-        return first;
-    std::string second;
-    try {
-        second = AskOnce(repeatPrompt);
-    } catch (const Exit&) {
-        Wipe(first);
-        throw;
-    }
-    const bool same = first == second;
-    Wipe(second);
-    if (!same) {
-        Wipe(first);
-        Fail(ExitRefused, std::string("the ") + what + " entered differ");
+    if (repeatPrompt) {
+        bool same = false;
+        try {
+            std::string second = AskOnce(repeatPrompt);
+            same = first == second;
+            Wipe(second);
+        } catch (const Exit&) {
+            Wipe(first);
+            throw;
+        }
+        if (!same) {
+            Wipe(first);
+            Fail(ExitRefused, std::string("the ") + what + " entered differ");
+        }
     }
     return first;
 }
