@@ -91,8 +91,12 @@ std::string FindKeyText(const KeySource& source, const std::vector<std::string>&
     std::string key;
     if (!source.file.empty())
         key = FromFile(source.file, inputs);
-    else if (const char* value = std::getenv(source.environment))
-        key = FirstLine(value);
+    else if (const char* value = std::getenv(source.environment)) {
+        std::string text;
+        text.reserve(SecretCapacity);
+        text = value;
+        key = FirstLine(std::move(text));
+    }
     else
         key = FromTerminal(source);
     RequireUsable(key);

@@ -11,12 +11,32 @@
 
 namespace zeltcrypt_tool {
 
+// What a secret string reserves before it takes its bytes: more than a
+// string holds in itself, so that the bytes are in a heap block of their
+// own from the start, which a move hands on (a short string's bytes would be
+// copied, and the copy left unwiped where it was).
+constexpr size_t SecretCapacity = 64;
+
 // Overwrites a secret string with the library's wipe and empties it. The
 // string keeps its block, so nothing unwiped is freed.
 inline void Wipe(std::string& secret)
 {
     zeltcrypt::Wipe(secret.data(), secret.size());
     secret.clear();
+}
+
+// Appends c to a secret string. A full block is copied into a larger one
+// and wiped, so that no block with secret bytes is freed unwiped.
+inline void AppendSecret(std::string& secret, char c)
+{
+    if (secret.size() == secret.capacity()) {
+        std::string larger;
+        larger.reserve(2 * secret.capacity() + SecretCapacity);
+        larger = secret;
+        Wipe(secret);
+        secret.swap(larger);
+    }
+    secret += c;
 }
 
 // Wipes a secret string when its scope ends, however it ends: a return or

@@ -4,6 +4,7 @@
 #include "Messages.h"
 #include "Secret.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -58,7 +59,7 @@ std::string AskOnce(const char* prompt)
     if (!wide.empty()) {
         const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
                                              nullptr, nullptr);
-        line.reserve(static_cast<size_t>(size) + 1);
+        line.reserve(std::max(static_cast<size_t>(size) + 1, SecretCapacity));
         line.resize(static_cast<size_t>(size));
         WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), line.data(), size, nullptr,
                             nullptr);
@@ -151,7 +152,7 @@ Read ReadLine(int fd, std::string& line)
             return Read::End;
         if (c == '\n')
             return Read::Line;
-        line += c;
+        AppendSecret(line, c);
     }
 }
 
@@ -162,6 +163,7 @@ std::string AskOnce(const char* prompt)
         if (fd < 0)
             Fail(ExitUsage, NoTerminal);
         std::string line;
+        line.reserve(SecretCapacity);
         Read how;
         int signal;
         {
