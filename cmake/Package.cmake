@@ -1,6 +1,7 @@
 # Release packages with CPack: on Linux four Debian packages (libzeltcrypt1,
 # libzeltcrypt-dev, zeltcrypt, python3-zeltcrypt) from the install
-# components, on Windows one zip. `bash scripts/check package` builds, lints, installs and checks them.
+# components, on Windows one zip. `bash scripts/check package` builds,
+# lints, installs and checks them.
 set(ZELTCRYPT_MAINTAINER "The zeltcrypt authors <maintainers@users.noreply.c-seed-142a8d67.example>")
 set(CPACK_PACKAGE_NAME zeltcrypt)
 set(CPACK_PACKAGE_VENDOR "The zeltcrypt authors")

@@ -47,13 +47,11 @@ size_t PaddedPasswordLength(size_t n)
 bool IsCanonicalText(const std::string& text)
 {
     const std::string_view alphabet = zeltcrypt::Base64Alphabet;
-    const size_t n = text.size();
-    if (n == 0)
-        return true;
-    if (n != ZELTCRYPT_TEXT_LENGTH(8) && n != ZELTCRYPT_TEXT_LENGTH(16) && n != ZELTCRYPT_TEXT_LENGTH(24))
-        return false;
+    const size_t n = text.size(), padded = PaddedPasswordLength(n);
+    if (padded == 0)
+        return n == 0;
     // 8 and 16 cipher bytes end in a group of 2 and of 1 byte: "=" and "==".
-    const size_t pads = (3 - PaddedPasswordLength(n) % 3) % 3;
+    const size_t pads = (3 - padded % 3) % 3;
     const size_t characters = n - pads;
     if (text.find_first_not_of(alphabet) < characters)
         return false;

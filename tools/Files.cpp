@@ -57,19 +57,6 @@ long ReadSome(int fd, char* into, size_t size)
 
 #else
 
-// Only regular files: the files that writing can destroy. A terminal or
-// /dev/null as both input and output is no conflict.
-FileId IdOfStat(const struct stat& info)
-{
-    FileId id;
-    if (S_ISREG(info.st_mode)) {
-        id.known = true;
-        id.volume = static_cast<uint64_t>(info.st_dev);
-        id.index = static_cast<uint64_t>(info.st_ino);
-    }
-    return id;
-}
-
 long ReadSome(int fd, char* into, size_t size)
 {
     for (;;) {
@@ -82,6 +69,21 @@ long ReadSome(int fd, char* into, size_t size)
 #endif
 
 }  // namespace
+
+#if !defined(_WIN32)
+// Only regular files: the files that writing can destroy. A terminal or
+// /dev/null as both input and output is no conflict.
+FileId IdOfStat(const struct stat& info)
+{
+    FileId id;
+    if (S_ISREG(info.st_mode)) {
+        id.known = true;
+        id.volume = static_cast<uint64_t>(info.st_dev);
+        id.index = static_cast<uint64_t>(info.st_ino);
+    }
+    return id;
+}
+#endif
 
 FileId IdOf(const std::string& name)
 {

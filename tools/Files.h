@@ -5,6 +5,10 @@
 
 #include <cstdint>
 #include <optional>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 #include <string>
 
 namespace zeltcrypt_tool {
@@ -26,6 +30,9 @@ struct FileId {
 
 FileId IdOf(const std::string& name);  // "-": standard input
 FileId IdOfStandardOutput();           // known only when it is a regular file
+#if !defined(_WIN32)
+FileId IdOfStat(const struct stat& info);  // known only for a regular file
+#endif
 
 // How messages name a file: "standard input" or "standard output" for "-",
 // the name itself otherwise.

@@ -25,7 +25,6 @@
 namespace zeltcrypt_tool {
 namespace {
 
-
 // Closes fd after a write that went well or not; the first failure ends
 // the run as "NAME: reason".
 void CloseOrFail(int fd, bool wrote, const std::string& name)
@@ -198,10 +197,6 @@ void Output::Prepare()
         m_target = Target::Special;  // NUL, CON and other devices
         return;
     }
-    if (links > 1)
-        Fail(ExitRefused, m_name + " has " + std::to_string(links) + " hard links; replacing it would split them");
-    m_target = Target::File;
-    m_exists = true;
 #else
     if ((m_descriptor = DescriptorNamed(m_name)) >= 0) {
         m_target = Target::Descriptor;
@@ -229,15 +224,16 @@ void Output::Prepare()
     }
     if ((m_lock = LockFile(m_path, info)) < 0)
         FailWithErrno(m_name, errno);
-    if (info.st_nlink > 1)
-        Fail(ExitRefused, m_name + " has " + std::to_string(info.st_nlink) + " hard links; replacing it would split them");
-    m_target = Target::File;
-    m_exists = true;
-    m_id = {true, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    const auto links = info.st_nlink;
+    m_id = IdOfStat(info);
     m_owner = info.st_uid;
     m_group = info.st_gid;
     m_mode = info.st_mode & 07777;
 #endif
+    if (links > 1)
+        Fail(ExitRefused, m_name + " has " + std::to_string(links) + " hard links; replacing it would split them");
+    m_target = Target::File;
+    m_exists = true;
 }
 
 void Output::Write()

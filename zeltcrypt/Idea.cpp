@@ -13,12 +13,6 @@ uint32_t Negate(uint32_t word)
     return (0x10000u - word) & 0xFFFFu;
 }
 
-// A 16-bit word as 1 to 65536, 0 standing for 65536; its low 16 bits go back.
-uint32_t Widen(uint32_t word)
-{
-    return word | ((word - 1) & 0x10000u);
-}
-
 // x^65535 = x^(65537 - 2), the inverse mod 65537 by Fermat: the product of
 // x^(2^i) for i = 0 to 15, each factor taken in as soon as its squaring is
 // done, so the longest chain is 16 products whatever x is.
@@ -150,8 +144,8 @@ __attribute__((always_inline)) inline void RunRounds(const Keys& keys, Words (&x
 
 constexpr int Lanes = 3;  // the blocks of the longest password
 
-template <int lanes, typename Keys>
-void DecryptLanes(const Keys& keys, uint64_t& chain, const unsigned char* in,
+template <int lanes>
+void DecryptLanes(const ReadyKeys& keys, uint64_t& chain, const unsigned char* in,
                   unsigned char* out)
 {
     uint64_t cipher[lanes];
@@ -166,8 +160,7 @@ void DecryptLanes(const Keys& keys, uint64_t& chain, const unsigned char* in,
     chain = cipher[lanes - 1];
 }
 
-template <typename Keys>
-void DecryptGroup(const Keys& keys, uint64_t& chain, const unsigned char* in, unsigned char* out,
+void DecryptGroup(const ReadyKeys& keys, uint64_t& chain, const unsigned char* in, unsigned char* out,
                   int count)
 {
     switch (count) {
@@ -201,8 +194,8 @@ void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption
     uint16_t* d = decryption.subkey;
     uint64_t* leaf = tree.product + InverseCount;
     for (int r = 0; r <= Rounds; ++r) {
-        leaf[2 * r] = Widen(e[6 * r]);
-        leaf[2 * r + 1] = Widen(e[6 * r + 3]);
+        leaf[2 * r] = WidenWord(e[6 * r]);
+        leaf[2 * r + 1] = WidenWord(e[6 * r + 3]);
     }
     InvertLeaves(tree);
     const uint64_t* inverses = tree.inverse + InverseCount;

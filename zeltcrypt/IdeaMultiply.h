@@ -56,6 +56,13 @@ struct NativeSelect {
 using NativeSelect = MaskSelect;
 #endif
 
+// A 16-bit word as 1 to 65536, 0 standing for 65536; its low 16 bits are
+// the word again.
+inline uint32_t WidenWord(uint32_t word)
+{
+    return word | ((word - 1) & 0x10000u);
+}
+
 // A multiplicative subkey b made ready once per call, so that a product
 // with it costs one 64-bit multiplication, an addition and a shift.
 // With B = b (65536 for b = 0) and a = 1 to 65535, a * B = high * 2^16 + low,
@@ -72,7 +79,7 @@ constexpr uint64_t NonZeroAddend = 0xFFFF0000ull << 16;
 
 inline Factor PrepareFactor(uint32_t b)
 {
-    const uint64_t wide = b | ((b - 1) & 0x10000u);
+    const uint64_t wide = WidenWord(b);
     // (2^32 - 2^16 + 1) << 16 as one multiplier: the barrier keeps the
     // compiler from splitting it into shifts and subtractions (cheaper
     // alone, but seven operations for each of a call's 34 subkeys) and
