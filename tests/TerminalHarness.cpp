@@ -24,6 +24,7 @@ int StatusOf(int status)
 Terminal::Terminal(std::vector<std::string> args, const std::string& stdoutPath,
                    const std::string& stdinPath)
 {
+    ExecArguments command(ToolCommand(std::move(args)), {});
     m_child = forkpty(&m_master, nullptr, nullptr, nullptr);
     if (m_child != 0)
         return;
@@ -39,7 +40,7 @@ Terminal::Terminal(std::vector<std::string> args, const std::string& stdoutPath,
         setpgid(0, 0);
         tcsetpgrp(2, getpid());
         signal(SIGTTOU, SIG_DFL);
-        ExecInChild(ToolCommand(args), {});
+        command.Exec();
     }
     setpgid(tool, tool);
     tcsetpgrp(2, tool);

@@ -114,22 +114,27 @@ void RedirectInChild(const std::string& path, int fd, int flags)
     close(opened);
 }
 
-void ExecInChild(std::vector<std::string> command, std::vector<std::string> environment)
+ExecArguments::ExecArguments(std::vector<std::string> command, std::vector<std::string> environment)
+    : m_command(std::move(command)), m_environment(std::move(environment))
 {
-    std::vector<char*> argv, envp;
-    for (auto& a : command)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execvpe(argv[0], argv.data(), envp.data());
+    for (auto& word : m_command)
+        m_argv.push_back(word.data());
+    m_argv.push_back(nullptr);
+    for (auto& variable : m_environment)
+        m_envp.push_back(variable.data());
+    m_envp.push_back(nullptr);
+}
+
+void ExecArguments::Exec()
+{
+    execvpe(m_argv[0], m_argv.data(), m_envp.data());
     _exit(127);
 }
 
 Process StartProcess(const std::vector<std::string>& command, const std::vector<std::string>& environment,
                      const ProcessStreams& streams, const PosixLimits& limits)
 {
+    ExecArguments arguments(command, environment);
     Process process;
     process.id = fork();
     if (process.id == 0) {
@@ -144,7 +149,7 @@ Process StartProcess(const std::vector<std::string>& command, const std::vector<
                                static_cast<rlim_t>(limits.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        ExecInChild(command, environment);
+        arguments.Exec();
     }
     return process;
 }

@@ -36,11 +36,25 @@ struct Ended {
 Ended WaitProcess(Process& process);
 
 #if !defined(_WIN32)
-// For a child after fork, which starts the program itself: fd from path
-// opened with flags (or the child exits with 126), and the program run with
-// execvpe, for the PATH search that an emulator's bare name needs.
+// For a child after fork, which starts the program itself. It may only make
+// calls that are safe there: another thread of the parent may have held a
+// lock (malloc's, the emulator's) at the fork, and the child's copy of it is
+// never let go. So the arguments are built before the fork, and the child
+// opens, duplicates and executes.
+class ExecArguments {
+public:
+    ExecArguments(std::vector<std::string> command, std::vector<std::string> environment);
+    ExecArguments(const ExecArguments&) = delete;
+    ExecArguments& operator=(const ExecArguments&) = delete;
+    // execvpe, for the PATH search that an emulator's bare name needs.
+    [[noreturn]] void Exec();
+
+private:
+    std::vector<std::string> m_command, m_environment;
+    std::vector<char*> m_argv, m_envp;
+};
+// fd from path opened with flags, or the child exits with 126.
 void RedirectInChild(const std::string& path, int fd, int flags);
-[[noreturn]] void ExecInChild(std::vector<std::string> command, std::vector<std::string> environment);
 #endif
 
 }  // namespace tool_harness
