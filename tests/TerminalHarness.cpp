@@ -65,10 +65,16 @@ Terminal::~Terminal()
         close(m_master);
 }
 
-bool Terminal::WaitFor(const std::string& text)
+bool Terminal::WaitFor(const std::string& text, size_t times)
 {
+    const auto shown = [&] {
+        size_t count = 0;
+        for (size_t at = m_screen.find(text); at != std::string::npos; at = m_screen.find(text, at + text.size()))
+            ++count;
+        return count >= times;
+    };
     char buffer[256];
-    while (m_screen.find(text) == std::string::npos) {
+    while (!shown()) {
         pollfd ready{m_master, POLLIN, 0};
         if (poll(&ready, 1, 20000) <= 0)
             return false;

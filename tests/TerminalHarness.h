@@ -18,7 +18,8 @@ public:
     Terminal(std::vector<std::string> args, const std::string& stdoutPath,
              const std::string& stdinPath = "");
     ~Terminal();
-    bool WaitFor(const std::string& text);  // false after 20 s without it
+    // false after 20 s without text shown the given number of times
+    bool WaitFor(const std::string& text, size_t times = 1);
     void Type(const std::string& text);
     bool Echoes() const;                    // the terminal's echo setting
     void Signal(int signal);

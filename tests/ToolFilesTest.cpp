@@ -178,7 +178,7 @@ TEST_F(ToolTest, KeyFilesAreReadWithABound)
     // The key file standing for standard input, which is also being read.
     const Outcome both = Run({"encrypt", "--key-file", "/dev/stdin"}, "pw\n");
     EXPECT_EQ(both.status, 2);
-    EXPECT_EQ(both.err, "zeltcrypt: the key file /dev/stdin is also an input (-); give them apart\n");
+    EXPECT_EQ(both.err, "zeltcrypt: the key file /dev/stdin is also an input (standard input); give them apart\n");
 }
 
 // Two in-place rekeys of one file: the second waits for the first's lock and
@@ -187,7 +187,7 @@ TEST_F(ToolTest, KeyFilesAreReadWithABound)
 TEST_F(ToolTest, ConcurrentInPlaceRekeysLoseNoUpdate)
 {
     const std::string key = KeyFile("key", Key);
-    const std::string keyB = KeyFile("b", NewKey), keyC = KeyFile("c", "a third key text of 24!!");
+    const std::string keyB = KeyFile("b", NewKey), keyC = KeyFile("c", "a third key, 16B");
     const std::string texts = File("texts", TextsOf(Key, {"one", "two"}));
     const int held = open(texts.c_str(), O_RDONLY | O_CLOEXEC);  // the runs must not inherit the lock
     ASSERT_EQ(flock(held, LOCK_EX), 0);
@@ -197,9 +197,10 @@ TEST_F(ToolTest, ConcurrentInPlaceRekeysLoseNoUpdate)
     close(held);
     const Outcome rb = Await(b), rc = Await(c);
     EXPECT_EQ((rb.status == 0) + (rc.status == 0), 1) << rb.err << rc.err;
-    const std::string& winner = rb.status == 0 ? NewKey : "a third key text of 24!!";
+    const std::string& winner = rb.status == 0 ? NewKey : "a third key, 16B";
     EXPECT_EQ(Slurp(texts), TextsOf(winner, {"one", "two"}));
-    EXPECT_NE((rb.status == 0 ? rc : rb).err.find("is the old key text right?"), std::string::npos);
+    EXPECT_NE((rb.status == 0 ? rc : rb).err.find("not a password under this key text (wrong key?)"),
+              std::string::npos);
 }
 
 // rekey --in-place writes every temporary file before it renames any: a
@@ -405,3 +406,13 @@ TEST_F(ToolTest, LargeBatchesTakeMemoryInProportion)
         << "input " << inputKb << " KiB";
 }
 
+
+// A link loop is called one, not only in the system's words.
+TEST_F(ToolTest, ALinkLoopIsCalledOne)
+{
+    const std::string loop = m_dir + "/loop";
+    ASSERT_EQ(symlink("loop", loop.c_str()), 0);
+    const Outcome r = Run({"encrypt", "--key-file", KeyFile("key", Key), loop});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zeltcrypt: " + loop + ": too many levels of symbolic links (a link loop?)\n");
+}

@@ -13,8 +13,8 @@
 namespace tool_harness {
 
 // The key texts that the tool's tests convert under.
-inline const std::string Key = "a key text of 24 chars!!";
-inline const std::string NewKey = "another key text, 24 ch.";
+inline const std::string Key = "sixteen-byte key";
+inline const std::string NewKey = "another 16B key!";
 
 // The line end of new output: what text files use on the platform.
 #if defined(_WIN32)

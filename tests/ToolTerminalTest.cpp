@@ -95,3 +95,38 @@ TEST_F(ToolTest, PromptIsHiddenAgainAfterStopAndContinue)
     EXPECT_EQ(tty.Wait(), 0) << tty.Screen();
     EXPECT_EQ(Slurp(out), "resumed\n");
 }
+
+// Enter pressed at the password prompt is no password: asked again, twice,
+// then refused; an empty key text is refused at once, as from anywhere.
+TEST_F(ToolTest, EmptyAnswersAtThePromptAreNoPasswordOrKey)
+{
+    const std::string out = m_dir + "/out";
+    const std::string key = KeyFile("key", "typed key text16");
+    Terminal retried({"encrypt", "--key-file", key}, out);
+    ASSERT_TRUE(retried.WaitFor("Password: "));
+    retried.Type("\n");
+    ASSERT_TRUE(retried.WaitFor("Password: ", 2)) << retried.Screen();  // typed ahead, it would be dropped
+    EXPECT_NE(retried.Screen().find("zeltcrypt: the password is empty; type it again"), std::string::npos);
+    retried.Type("\n");
+    ASSERT_TRUE(retried.WaitFor("Password: ", 3)) << retried.Screen();
+    retried.Type("late password\n");
+    ASSERT_TRUE(retried.WaitFor("Repeat the password: "));
+    retried.Type("late password\n");
+    EXPECT_EQ(retried.Wait(), 0) << retried.Screen();
+    EXPECT_EQ(Slurp(out), EncryptedText("typed key text16", "late password") + "\n");
+
+    Terminal refused({"encrypt", "--key-file", key}, m_dir + "/none");
+    for (size_t i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(refused.WaitFor("Password: ", i)) << refused.Screen();
+        refused.Type("\n");
+    }
+    EXPECT_EQ(refused.Wait(), 1) << refused.Screen();
+    EXPECT_NE(refused.Screen().find("zeltcrypt: the password is empty\r\n"), std::string::npos) << refused.Screen();
+
+    Terminal noKey({"encrypt"}, m_dir + "/none");
+    ASSERT_TRUE(noKey.WaitFor("Key text: "));
+    noKey.Type("\n");
+    EXPECT_EQ(noKey.Wait(), 1) << noKey.Screen();
+    EXPECT_NE(noKey.Screen().find("zeltcrypt: the key text is empty"), std::string::npos) << noKey.Screen();
+    EXPECT_EQ(noKey.Screen().find("Repeat the key text"), std::string::npos) << noKey.Screen();
+}

@@ -16,6 +16,10 @@
 #include <regex>
 #include <sstream>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 using namespace testing_support;
 using namespace tool_harness;
 
@@ -49,6 +53,18 @@ const std::string SharedKeyFile = "(Everyone); let only your account read it (Pr
 #else
 const std::string SharedKeyFile = "(mode 0644); chmod 600 it";
 #endif
+
+// How a file is made UTF-8 with the platform's own tools, as the tool advises.
+std::string Utf8Advice(const std::string& name, bool fromUtf16)
+{
+#if defined(_WIN32)
+    (void)fromUtf16;
+    return "open it in Notepad and save it with the encoding UTF-8, or in PowerShell: Get-Content '" + name +
+           "' | Set-Content -Encoding utf8 '" + name + ".utf8'";
+#else
+    return std::string("convert it with iconv -f ") + (fromUtf16 ? "UTF-16" : "WINDOWS-1252") + " -t UTF-8 " + name;
+#endif
+}
 
 }  // namespace
 
@@ -133,6 +149,10 @@ TEST_F(ToolTest, KeyTextsAreRefusedOrWarnedAbout)
         {{"--key-file", passwords}, {}, 2,
          "zeltcrypt: the key file " + passwords + " is also an input (" + passwords + "); give them apart\n"},
         {{"--key-file", m_dir + "/missing"}, {}, 1, "zeltcrypt: " + m_dir + "/missing: No such file or directory\n"},
+        // Notepad's "Unicode": named as such, with how to save it on the platform.
+        {{"--key-file", KeyFile("utf16", std::string("\xFF\xFEk\0e\0y\0", 8))}, {}, 1,
+         "zeltcrypt: the key file " + m_dir + "/utf16 is UTF-16 text (it starts with a UTF-16 byte order mark); "
+         "save it as UTF-8: " + Utf8Advice(m_dir + "/utf16", true) + "\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"encrypt"};
@@ -150,9 +170,15 @@ TEST_F(ToolTest, KeyTextsAreRefusedOrWarnedAbout)
         {{"--key-file", File("shared", Key + "\n", 0644)}, {}, Key,
          "zeltcrypt: warning: the key file " + m_dir + "/shared can be read by others " + SharedKeyFile + "\n"},
         {{"--key-file", KeyFile("bom", bom + "\n")}, {}, bom,
-         "zeltcrypt: warning: the key file " + m_dir + "/bom starts with a UTF-8 byte order mark; its 3 bytes are part of the key text\n"},
+         "zeltcrypt: warning: the key file " + m_dir + "/bom starts with a UTF-8 byte order mark; its 3 bytes are part of the key text\n"
+         "zeltcrypt: warning: the key text has 19 bytes; only its first 16 make the key\n"},
         {{"--key-file", KeyFile("short", "short\r\n")}, {}, "short",
          "zeltcrypt: warning: the key text has 5 bytes; the key is filled with zero bytes to 16\n"},
+        // What the library makes of a key text, said when its owner may think otherwise.
+        {{}, {"ZELTCRYPT_KEY=" + std::string(32, 'k')}, std::string(32, 'k'),
+         "zeltcrypt: warning: the key text has 32 bytes; only its first 16 make the key\n"},
+        {{}, {"ZELTCRYPT_KEY=" + Key.substr(0, 14) + " \t"}, Key.substr(0, 14) + " \t",
+         "zeltcrypt: warning: the key text ends in spaces or tabs; they are part of it\n"},
         {{}, {"ZELTCRYPT_KEY=" + Key + "\r"}, Key, ""},
         {{}, {"ZELTCRYPT_KEY=" + Key + "\nsecond line"}, Key, ""},
     };
@@ -247,12 +273,22 @@ static std::string TextThatAWrongKeyGarbles()
     }
 }
 
-TEST_F(ToolTest, DecryptWarnsWhenTheKeyTextLooksWrong)
+// Under a wrong key decrypt writes nothing and fails, as rekey does: a
+// script that checks the status copies no garbage into a configuration.
+// --any-bytes takes the bytes, for a host whose passwords are raw bytes.
+TEST_F(ToolTest, DecryptRefusesWhatIsNotAPasswordUnderTheKey)
 {
-    const Outcome r = Run({"decrypt", "--key-file", KeyFile("wrong", "not the key text")}, TextThatAWrongKeyGarbles());
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("warning: the result"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("is the key text right?"), std::string::npos);
+    const std::string wrong = KeyFile("wrong", "not the key text"), texts = TextThatAWrongKeyGarbles();
+    const Outcome r = Run({"decrypt", "--key-file", wrong}, texts);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "-:1: not a password under this key text (wrong key?)\n"
+                     "zeltcrypt: 1 line(s) failed; nothing was written\n");
+    char garbled[ZELTCRYPT_OUT_SIZE];
+    ASSERT_EQ(DecryptPassword("not the key text", texts.substr(0, texts.size() - 1).c_str(), garbled, sizeof garbled), 0);
+    const Outcome raw = Run({"decrypt", "--key-file", wrong, "--any-bytes"}, texts);
+    EXPECT_EQ(raw.status, 0) << raw.err;
+    EXPECT_EQ(raw.out, std::string(garbled) + NewLine);
 }
 
 TEST_F(ToolTest, RekeyRefusesAWrongOldKeyTextAndTheSameKeyText)
@@ -262,11 +298,22 @@ TEST_F(ToolTest, RekeyRefusesAWrongOldKeyTextAndTheSameKeyText)
                                KeyFile("new", NewKey)}, texts);
     EXPECT_EQ(wrong.status, 1);
     EXPECT_EQ(wrong.out, "");
-    EXPECT_NE(wrong.err.find("is the old key text right?"), std::string::npos) << wrong.err;
+    EXPECT_EQ(wrong.err, "-:1: not a password under this key text (wrong key?)\n"
+                         "zeltcrypt: 1 line(s) failed; nothing was written\n");
 
-    const Outcome same = Run({"rekey", "--key-file", KeyFile("key", Key), "--new-key-file", KeyFile("same", Key)}, texts);
-    EXPECT_EQ(same.status, 1);
-    EXPECT_EQ(same.err, "zeltcrypt: the new key text is the old one; rekey would change nothing\n");
+    // Key texts that agree in their first 16 bytes make one key, so a
+    // rekey between them would change nothing: refused before any file is
+    // read, whether they are equal, one file twice, or differ beyond 16.
+    const std::string key = KeyFile("key", Key);
+    const std::string sameKeys[][2] = {{key, KeyFile("same", Key)}, {key, key},
+                                       {key, KeyFile("longer", Key + "QRST")}};
+    for (const auto& keys : sameKeys) {
+        const Outcome same = Run({"rekey", "--key-file", keys[0], "--new-key-file", keys[1], m_dir + "/missing"});
+        EXPECT_EQ(same.status, 1) << keys[1];
+        EXPECT_NE(same.err.find("zeltcrypt: the new key text makes the same key as the old one (only the first 16 "
+                                "bytes count)\n"), std::string::npos) << same.err;
+        EXPECT_EQ(same.err.find("missing"), std::string::npos) << same.err;
+    }
 }
 
 // check reports every line, shows no password, and fails only for a line
@@ -281,13 +328,16 @@ TEST_F(ToolTest, CheckReportsEveryLineWithoutPasswords)
     ASSERT_EQ(lines.size(), 4u) << report.out;
     EXPECT_EQ(lines[0], "-:1: ok");
     EXPECT_EQ(lines[1], "-:2: not canonical: no encryptor wrote this text");
-    EXPECT_EQ(lines[2].rfind("-:3: does not decrypt to a printable password", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[2], "-:3: not a password under this key text (wrong key?)");
     EXPECT_EQ(lines[3], "-:4: ok");
     EXPECT_EQ(report.out.find("secret"), std::string::npos);
     EXPECT_EQ(Run({"check", "--key-file", key}, EncryptedText(Key, "fine") + "\n").status, 0);
 }
 
-TEST_F(ToolTest, WarnsAboutTrailingSpacesAndTextsNoEncryptorWrote)
+// A text that no encryptor wrote decodes leniently to bytes all the same;
+// decrypt and rekey refuse it, so that no password is lost or made up: two
+// 12-character texts glued into one line would rekey to one text.
+TEST_F(ToolTest, TrailingSpacesAreWarnedAboutAndTextsNoEncryptorWroteRefused)
 {
     const std::string key = KeyFile("key", Key);
     const Outcome spaces = Run({"encrypt", "--key-file", key}, "fine\ntrailing \n");
@@ -300,10 +350,19 @@ TEST_F(ToolTest, WarnsAboutTrailingSpacesAndTextsNoEncryptorWrote)
     const std::string canonical = EncryptedText(Key, "12345678");
     std::string lowBits = canonical;
     lowBits[10] = alphabet[alphabet.find(canonical[10]) | 1];
-    const std::string texts[] = {"QUJD", canonical + "=", lowBits, "AAAAAAAAAAA!", "AAAAAAAA AAA="};
+    const std::string glued = EncryptedText(Key, "first") + EncryptedText(Key, "second");
+    ASSERT_EQ(glued.size(), 24u);
+    const std::string texts[] = {"QUJD", canonical + "=", lowBits, "AAAAAAAAAAA!", "AAAAAAAA AAA=", glued};
+    const std::string newKey = KeyFile("new", NewKey);
     for (const auto& text : texts) {
-        const Outcome r = Run({"decrypt", "--key-file", key}, text + "\n");
-        EXPECT_NE(r.err.find("-:1: warning: no encryptor wrote this text"), std::string::npos) << text;
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"decrypt", "--key-file", key},
+                                                     {"decrypt", "--key-file", key, "--any-bytes"},
+                                                     {"rekey", "--key-file", key, "--new-key-file", newKey}}) {
+            const Outcome r = Run(args, text + "\n");
+            EXPECT_EQ(r.status, 1) << text;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err.rfind("-:1: not canonical: no encryptor wrote this text\n", 0), 0u) << text << r.err;
+        }
     }
     const Outcome clean = Run({"decrypt", "--key-file", key}, canonical + "\n" + EncryptedText(Key, "") + "\n");
     EXPECT_EQ(clean.err, "");
@@ -326,7 +385,7 @@ TEST_F(ToolTest, WindowsFilesReadRight)
 
     // Standard input is bytes: a Ctrl-Z is no end of the input, and a CR
     // before the CRLF stays in the line (and is refused), as from a file.
-    const Outcome controlZ = Run({"encrypt", "--key-file", key}, "one\n\x1atwo\n");
+    const Outcome controlZ = Run({"encrypt", "--key-file", key, "--any-bytes"}, "one\n\x1atwo\n");
     EXPECT_EQ(controlZ.out, EncryptedText(Key, "one") + NewLine + EncryptedText(Key, "\x1atwo") + NewLine);
     for (const std::string& name : {std::string("-"), File("cr-crlf", "hunter2\r\r\n")}) {
         const Outcome cr = Run({"encrypt", "--key-file", key, name}, "hunter2\r\r\n");
@@ -345,7 +404,7 @@ TEST_F(ToolTest, WindowsFilesReadRight)
         EXPECT_EQ(refused.status, 1);
         EXPECT_EQ(refused.out, "");
         EXPECT_NE(refused.err.find("standard input is UTF-16 text"), std::string::npos) << refused.err;
-        EXPECT_NE(refused.err.find("save it as UTF-8"), std::string::npos);
+        EXPECT_NE(refused.err.find("save it as UTF-8: " + Utf8Advice("standard input", true)), std::string::npos);
     }
 }
 
@@ -353,8 +412,8 @@ TEST_F(ToolTest, UsageErrorsExitWithTwoAndSayWhy)
 {
     const std::string key = KeyFile("key", Key);
     struct Case { std::vector<std::string> args; std::string says; } cases[] = {
-        {{}, "zeltcrypt: no command given; the commands are encrypt, decrypt, rekey, check and help"},
-        {{"frobnicate"}, "zeltcrypt: unknown command 'frobnicate'; the commands are encrypt, decrypt, rekey, check and help"},
+        {{}, "zeltcrypt: no command given; the commands are encrypt, decrypt, rekey, check, new-key and help"},
+        {{"frobnicate"}, "zeltcrypt: unknown command 'frobnicate'; the commands are encrypt, decrypt, rekey, check, new-key and help"},
         {{"help", "frobnicate"}, "zeltcrypt: unknown command 'frobnicate'"},
         {{"encrypt", "--key", "secret"}, "zeltcrypt: unexpected argument: --key"},
         {{"encrypt", "--new-key-file", key}, "zeltcrypt: unexpected argument: --new-key-file"},
@@ -521,7 +580,7 @@ TEST_F(ToolTest, ManualPageCoversEveryCommandAndOption)
     const std::string manual(std::istreambuf_iterator<char>(page), {});
     ASSERT_FALSE(manual.empty());
     std::string help;
-    for (const char* command : {"encrypt", "decrypt", "rekey", "check"})
+    for (const char* command : {"encrypt", "decrypt", "rekey", "check", "new-key"})
         help += Run({"help", command}).out;
     const std::regex option("--[a-z][a-z-]+");
     for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it) {
@@ -530,6 +589,159 @@ TEST_F(ToolTest, ManualPageCoversEveryCommandAndOption)
             escaped += c == '-' ? std::string("\\-") : std::string(1, c);
         EXPECT_NE(manual.find(escaped), std::string::npos) << it->str();
     }
-    for (const char* text : {"ZELTCRYPT_KEY", "ZELTCRYPT_NEW_KEY", ".B check", ".B rekey", "EXIT STATUS"})
+    for (const char* text : {"ZELTCRYPT_KEY", "ZELTCRYPT_NEW_KEY", ".B check", ".B rekey", ".B new\\-key", "EXIT STATUS"})
         EXPECT_NE(manual.find(text), std::string::npos) << text;
 }
+
+// encrypt takes only what decrypt gives back: a password with control
+// characters or bytes that are not UTF-8 is a failing line, and a file in
+// another encoding is named once with how to save it as UTF-8. --any-bytes
+// takes them, for a host whose passwords are raw bytes.
+TEST_F(ToolTest, EncryptRefusesWhatDecryptWouldNotGiveBack)
+{
+    const std::string key = KeyFile("key", Key);
+    const std::string latin1 = File("latin1.txt", "caf\xe9\n");  // Windows-1252, as an ANSI Notepad saves it
+    struct Case { std::vector<std::string> args; std::string input, err; } cases[] = {
+        {{"encrypt", "--key-file", key}, "fine\na\001b\n", "-:2: the password holds control characters\n"},
+        {{"encrypt", "--key-file", key}, "tab\there\n", "-:1: the password holds control characters\n"},
+        {{"encrypt", "--key-file", key, latin1}, "",
+         m_dir + "/latin1.txt:1: the password is not UTF-8 text\nzeltcrypt: " + m_dir +
+             "/latin1.txt is not UTF-8 text; save it as UTF-8: " + Utf8Advice(m_dir + "/latin1.txt", false) +
+             " (or give --any-bytes for raw bytes)\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = Run(c.args, c.input);
+        EXPECT_EQ(r.status, 1) << c.input;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err + "zeltcrypt: 1 line(s) failed; nothing was written\n");
+    }
+    const Outcome raw = Run({"encrypt", "--key-file", key, "--any-bytes", latin1});
+    EXPECT_EQ(raw.status, 0) << raw.err;
+    EXPECT_EQ(raw.out, EncryptedText(Key, "caf\xe9") + NewLine);
+    const Outcome back = Run({"decrypt", "--key-file", key, "--any-bytes"}, raw.out);
+    EXPECT_EQ(back.out, "caf\xe9" + NewLine);
+}
+
+// check goes on past a file it cannot read, names it with its reason, and
+// fails; the files it could read are reported line by line.
+TEST_F(ToolTest, CheckReportsEveryFile)
+{
+    const std::string key = KeyFile("key", Key), texts = File("texts", TextsOf(Key, {"one"}));
+    const Outcome r = Run({"check", "--key-file", key, m_dir + "/missing", texts});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, texts + ":1: ok" + NewLine);
+    EXPECT_EQ(r.err, "zeltcrypt: " + m_dir + "/missing: No such file or directory\n");
+}
+
+// A name's control characters are shown escaped, so that no name can fake
+// a message of its own; the message stays one line.
+TEST_F(ToolTest, NamesAreShownWithTheirControlCharactersEscaped)
+{
+    const std::string key = KeyFile("key", Key);
+    const Outcome r = Run({"encrypt", "--key-file", key, m_dir + "/bad\nname\x1b[31m"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("zeltcrypt: " + m_dir + "/bad\\nname\\x1B[31m: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    const Outcome key16 = Run({"encrypt", "--key-file", m_dir + "/key\r"}, "pw\n");
+    EXPECT_EQ(key16.err.rfind("zeltcrypt: " + m_dir + "/key\\r: ", 0), 0u) << key16.err;
+}
+
+// new-key: 16 characters of the Base64 alphabet (96 random bits), a line
+// each time another; into a file that only its owner may read, which it
+// never overwrites unasked.
+TEST_F(ToolTest, NewKeyMakesAFreshKeyTextForItsOwnerAlone)
+{
+    const std::regex form("[A-Za-z0-9+/]{16}" + NewLine);
+    const Outcome one = Run({"new-key"}), two = Run({"new-key"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(std::regex_match(one.out, form)) << one.out;
+    EXPECT_TRUE(std::regex_match(two.out, form)) << two.out;
+    EXPECT_NE(one.out, two.out);
+    EXPECT_EQ(one.err, "");
+
+    const std::string file = m_dir + "/app.key";
+    const Outcome made = Run({"new-key", "-o", file});
+    EXPECT_EQ(made.status, 0) << made.err;
+    const std::string key = Slurp(file);
+    EXPECT_TRUE(std::regex_match(key, form)) << key;
+    EXPECT_FALSE(OthersMayRead(file));
+    // The key file serves as it is, without a warning.
+    const Outcome used = Run({"encrypt", "--key-file", file}, "pw\n");
+    EXPECT_EQ(used.err, "");
+    EXPECT_EQ(used.out, EncryptedText(key.substr(0, 16), "pw") + NewLine);
+
+    const Outcome again = Run({"new-key", "-o", file});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "zeltcrypt: " + file + " exists; --force replaces it, and the key text it holds (rekey "
+                         "the texts made with it first)\n");
+    EXPECT_EQ(Slurp(file), key);
+    const std::string shared = File("shared.key", "old key text\n", 0644);
+    const Outcome forced = Run({"new-key", "--force", "-o", shared});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_TRUE(std::regex_match(Slurp(shared), form));
+    EXPECT_FALSE(OthersMayRead(shared));  // a key is its owner's alone, replaced or new
+    EXPECT_EQ(Run({"new-key", "--key-file", file}).status, 2);
+}
+
+// Each command's help shows its own examples; the general help one of each.
+TEST_F(ToolTest, HelpShowsTheCommandsOwnExamples)
+{
+    const std::string rekey = Run({"help", "rekey"}).out, general = Run({"help"}).out;
+    EXPECT_NE(rekey.find("zeltcrypt rekey --key-file old.key --new-key-file new.key -o new.txt"), std::string::npos);
+    EXPECT_EQ(rekey.find("zeltcrypt encrypt"), std::string::npos) << rekey;
+    EXPECT_EQ(rekey.find("zeltcrypt check"), std::string::npos) << rekey;
+    EXPECT_EQ(Run({"rekey", "--help"}).out, rekey);
+    for (const char* example : {"zeltcrypt encrypt --key-file app.key passwords.txt > texts.txt",
+                                "zeltcrypt rekey --key-file old.key --new-key-file new.key --in-place",
+                                "zeltcrypt check --key-file app.key texts.txt", "zeltcrypt new-key -o app.key"})
+        EXPECT_NE(general.find(example), std::string::npos) << example;
+    EXPECT_EQ(general.find("-o new.txt"), std::string::npos);
+    // -? asks for help as --help does; on Windows /? too.
+    EXPECT_EQ(Run({"-?"}).out, Run({"--help"}).out);
+    EXPECT_EQ(Run({"check", "-?"}).out, Run({"check", "--help"}).out);
+#if defined(_WIN32)
+    EXPECT_EQ(Run({"/?"}).out, Run({"--help"}).out);
+    EXPECT_EQ(Run({"rekey", "/?"}).out, rekey);
+#endif
+}
+
+#if defined(_WIN32)
+// cmd.exe hands "*.txt" on as it stands: the tool expands it as MSVC's
+// setargv would, in the order of the names, and names a pattern that
+// matches nothing.
+TEST_F(ToolTest, WildcardsAreExpandedOnWindows)
+{
+    const std::string key = KeyFile("key", Key);
+    const std::string b = File("b.txt", TextsOf(Key, {"two"})), a = File("a.txt", TextsOf(Key, {"one"}));
+    File("c.text", "not matched\n");
+    const Outcome r = Run({"check", "--key-file", key, m_dir + "\\*.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, m_dir + "\\a.txt:1: ok\r\n" + m_dir + "\\b.txt:1: ok\r\n");
+    const Outcome none = Run({"check", "--key-file", key, m_dir + "\\*.none"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "zeltcrypt: no file matches " + m_dir + "\\*.none\n");
+}
+
+// Windows' "Access is denied" in the words that say what to do: a file that
+// another program holds open, and one marked read-only.
+TEST_F(ToolTest, FilesInUseOrReadOnlyAreSaidToBeSo)
+{
+    const std::string key = KeyFile("key", Key), texts = File("texts", TextsOf(Key, {"one"}));
+    const HANDLE held = CreateFileW(std::filesystem::u8path(texts).wstring().c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const Outcome inUse = Run({"decrypt", "--key-file", key, texts});
+    CloseHandle(held);
+    EXPECT_EQ(inUse.status, 1);
+    EXPECT_EQ(inUse.err, "zeltcrypt: " + texts + ": the file is in use by another program\n");
+
+    const std::string target = File("read-only", "old\n");
+    ASSERT_TRUE(SetFileAttributesW(std::filesystem::u8path(target).wstring().c_str(), FILE_ATTRIBUTE_READONLY));
+    const Outcome readOnly = Run({"encrypt", "--key-file", key, "-o", target}, "pw\n");
+    SetFileAttributesW(std::filesystem::u8path(target).wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(readOnly.status, 1);
+    EXPECT_EQ(readOnly.err, "zeltcrypt: " + target + ": the file is read-only (clear it with attrib -r, or in "
+                            "Properties)\n");
+    EXPECT_EQ(Slurp(target), "old\n");
+}
+#endif

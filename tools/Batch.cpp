@@ -1,9 +1,10 @@
 #include "Batch.h"
 
+#include "Text.h"
+#include "platform/Platform.h"
 #include "zeltcrypt/Base64String.h"
 #include "zeltcrypt/zeltcrypt.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -83,64 +84,31 @@ std::string MessageFor(int code, Input input)
     }
 }
 
-// Where a decrypted password stops being UTF-8 text without control
-// characters: a malformed or overlong sequence, a surrogate, a code point
-// beyond U+10FFFF, or a C0 or C1 control (DEL included). A wrong key gives
-// random bytes, which almost never pass.
-const char* NotText(const std::string& password)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(password.data());
-    const size_t n = password.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned c = p[i];
-        if (c < 0x80) {
-            if (c < 0x20 || c == 0x7F)
-                return "the result holds control characters";
-            ++i;
-            continue;
-        }
-        const size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        if (length == 0 || i + length > n)
-            return "the result is not UTF-8 text";
-        unsigned code = c & (0xFFu >> (length + 1));
-        for (size_t k = 1; k < length; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return "the result is not UTF-8 text";
-            code = code << 6 | (p[i + k] & 0x3F);
-        }
-        const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return "the result is not UTF-8 text";
-        if (code <= 0x9F)
-            return "the result holds control characters";
-        i += length;
-    }
-    return nullptr;
-}
+const char* const NotCanonical = "not canonical: no encryptor wrote this text";
+const char* const NotAPassword = "not a password under this key text (wrong key?)";
 
-// A result that is not text, or that does not encrypt back to its text (a
-// zero byte cut it short), is what a wrong key text or a text no encryptor
-// wrote gives. anyBytes leaves only the second test.
-const char* DoubtAbout(const std::string& key, const std::string& text, const std::string& password,
-                       bool anyBytes)
+// The one rule for what a canonical text decrypts to, for decrypt, rekey
+// and check alike: UTF-8 text without control characters (with anyBytes,
+// any bytes but a line break, which no line can hold), which encrypts back
+// to the text (a zero byte did not cut it short). A wrong key text gives
+// random bytes, which almost never pass. Returns nullptr for a password.
+const char* JudgeResult(const std::string& key, const std::string& text, const std::string& password,
+                        bool anyBytes)
 {
-    if (!anyBytes)
-        if (const char* notText = NotText(password))
-            return notText;
-    if (IsCanonicalText(text)) {
-        // The deciphered bytes were the password and spaces up to the
-        // text's padded length, unless a zero byte ended them early.
-        // Made in a block of its final size, so that no copy moves away.
-        std::string padded;
-        padded.reserve(ZELTCRYPT_OUT_SIZE);
-        padded = password;
-        padded.resize(PaddedPasswordLength(text.size()), ' ');
-        Step again = Encrypt(key, padded);
-        Wipe(padded);
-        if (again.result != text)
-            return "the result does not encrypt back to the text (a zero byte cut it)";
-    }
-    return nullptr;
+    if (password.find_first_of("\r\n") != std::string::npos)
+        return NotAPassword;
+    if (!anyBytes && FindTextFault(password) != TextFault::None)
+        return NotAPassword;
+    // The deciphered bytes were the password and spaces up to the text's
+    // padded length, unless a zero byte ended them early. Made in a block
+    // of its final size, so that no copy moves away.
+    std::string padded;
+    padded.reserve(ZELTCRYPT_OUT_SIZE);
+    padded = password;
+    padded.resize(PaddedPasswordLength(text.size()), ' ');
+    Step again = Encrypt(key, padded);
+    Wipe(padded);
+    return again.result == text ? nullptr : NotAPassword;
 }
 
 // Where a line's messages go: standard error, as "NAME:LINE: message".
@@ -160,17 +128,31 @@ public:
 private:
     void Print(const std::string& message) const
     {
-        std::fprintf(stderr, "%s:%zu: %s\n", m_source.c_str(), m_number, message.c_str());
+        const std::string line = EscapeName(m_source) + ":" + std::to_string(m_number) + ": " + message + "\n";
+        platform::WriteStandard(2, line.data(), line.size());
     }
     const std::string& m_source;
     size_t m_number;
     bool m_refused = false;
 };
 
-void EncryptLine(const std::string& key, const std::string& password, std::string& text, LineReport& report)
+// A password that decrypt would refuse, or give back otherwise, is not
+// taken: control characters, bytes that are not UTF-8 (unless anyBytes), a
+// carriage return always, since it would end the line.
+void EncryptLine(const std::string& key, const std::string& password, std::string& text, LineReport& report,
+                 bool anyBytes, bool& notUtf8)
 {
     if (password.find('\r') != std::string::npos)
         return report.Refuse("the password holds a carriage return, which decrypt would refuse");
+    if (!anyBytes) {
+        const TextFault fault = FindTextFault(password);
+        if (fault == TextFault::NotUtf8) {
+            notUtf8 = true;
+            return report.Refuse("the password is not UTF-8 text");
+        }
+        if (fault == TextFault::Control)
+            return report.Refuse("the password holds control characters");
+    }
     if (!password.empty() && password.back() == ' ')
         report.Warn("the password ends in spaces; they will not come back on decryption");
     const Step step = Encrypt(key, password);
@@ -179,29 +161,21 @@ void EncryptLine(const std::string& key, const std::string& password, std::strin
     text = step.result;
 }
 
-// How a doubtful result is taken: warned about (decrypt) or refused
-// (rekey); and whether any bytes count as a password.
-enum class Doubtful { Warned, Refused };
-
 void DecryptLine(const std::string& key, const std::string& text, std::string& password, LineReport& report,
-                 Doubtful doubtful, bool anyBytes)
+                 bool anyBytes)
 {
-    if (text.size() <= ZELTCRYPT_TEXT_MAX && !IsCanonicalText(text))
-        report.Warn("no encryptor wrote this text; it decrypts to bytes that are probably "
-                    "not a password");
+    if (text.size() > ZELTCRYPT_TEXT_MAX)
+        return report.Refuse(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, Input::Text));
+    // The lenient decoder gives bytes for any text; only what an encryptor
+    // wrote gives a password back.
+    if (!IsCanonicalText(text))
+        return report.Refuse(NotCanonical);
     Step step = Decrypt(key, text);
     if (step.code != ZELTCRYPT_OK)
         return report.Refuse(MessageFor(step.code, Input::Text));
-    if (step.result.find_first_of("\r\n") != std::string::npos) {
+    if (const char* fault = JudgeResult(key, text, step.result, anyBytes)) {
         Wipe(step.result);
-        return report.Refuse("the decrypted password holds a line break; is the key text right?");
-    }
-    if (const char* doubt = DoubtAbout(key, text, step.result, anyBytes)) {
-        if (doubtful == Doubtful::Refused) {
-            Wipe(step.result);
-            return report.Refuse(std::string(doubt) + "; is the old key text right?");
-        }
-        report.Warn(std::string(doubt) + "; is the key text right?");
+        return report.Refuse(fault);
     }
     password = std::move(step.result);
 }
@@ -210,7 +184,7 @@ void RekeyLine(const std::string& key, const std::string& newKey, const std::str
                LineReport& report, bool anyBytes)
 {
     std::string password;
-    DecryptLine(key, text, password, report, Doubtful::Refused, anyBytes);
+    DecryptLine(key, text, password, report, anyBytes);
     if (report.Refused())
         return;
     Step encrypted = Encrypt(newKey, password);
@@ -237,11 +211,12 @@ std::string ProblemWith(const std::string& key, const std::string& text, bool an
     if (text.size() > ZELTCRYPT_TEXT_MAX)
         return NotATextTooLong;
     if (!IsCanonicalText(text))
-        return "not canonical: no encryptor wrote this text";
+        return NotCanonical;
     Step step = Decrypt(key, text);
-    const char* doubt = step.code == ZELTCRYPT_OK ? DoubtAbout(key, text, step.result, anyBytes) : "failed";
+    const char* fault =
+        step.code == ZELTCRYPT_OK ? JudgeResult(key, text, step.result, anyBytes) : "the cipher step failed";
     Wipe(step.result);
-    return doubt ? std::string("does not decrypt to a printable password: ") + doubt : "";
+    return fault ? fault : "";
 }
 
 }  // namespace
@@ -253,9 +228,9 @@ void Batch::TakeLine(const std::string& source, size_t number, const std::string
     if (line.find('\0') != std::string::npos)
         report.Refuse("the line holds a zero byte");
     else if (m_conversion == Conversion::Encrypt)
-        EncryptLine(m_key, line, result, report);
+        EncryptLine(m_key, line, result, report, m_anyBytes, m_notUtf8);
     else if (m_conversion == Conversion::Decrypt)
-        DecryptLine(m_key, line, result, report, Doubtful::Warned, false);
+        DecryptLine(m_key, line, result, report, m_anyBytes);
     else
         RekeyLine(m_key, m_newKey, line, result, report, m_anyBytes);
     if (report.Refused())
@@ -297,7 +272,7 @@ void Check::Report(const std::string& source, size_t number, const std::string& 
 {
     if (!problem.empty())
         ++m_failures;
-    m_out.Append(source + ":" + std::to_string(number) + ": " + (problem.empty() ? "ok" : problem));
+    m_out.Append(EscapeName(source) + ":" + std::to_string(number) + ": " + (problem.empty() ? "ok" : problem));
     m_out.Append(lineEnd, std::strlen(lineEnd));
 }
 

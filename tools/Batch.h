@@ -14,9 +14,9 @@ enum class Conversion { Encrypt, Decrypt, Rekey };
 class Batch {
 public:
     // key (and newKey for Rekey) must outlive the batch; out receives one
-    // line per input line. With anyBytes, rekey takes a decrypted password
-    // that is not UTF-8 text or holds control characters, as long as it
-    // encrypts back to its text.
+    // line per input line. A password must be UTF-8 text without control
+    // characters; with anyBytes, any bytes but a line break are, as long as
+    // they encrypt back to their text.
     Batch(Conversion conversion, const std::string& key, const std::string& newKey, SecretBuffer& out,
           bool anyBytes = false)
         : m_conversion(conversion), m_key(key), m_newKey(newKey), m_out(out), m_anyBytes(anyBytes)
@@ -31,6 +31,9 @@ public:
     void TakeOverlongLine(const std::string& source, size_t number, const char* lineEnd);
 
     size_t Failures() const { return m_failures; }
+    // Whether a password was refused as not UTF-8: the file is in another
+    // encoding, most likely.
+    bool NotUtf8() const { return m_notUtf8; }
 
 private:
     void Keep(const std::string& result, const char* lineEnd);
@@ -40,6 +43,7 @@ private:
     const std::string& m_newKey;
     SecretBuffer& m_out;
     bool m_anyBytes;
+    bool m_notUtf8 = false;
     size_t m_failures = 0;
 };
 

@@ -6,10 +6,14 @@
 #include "Output.h"
 #include "Secret.h"
 #include "Terminal.h"
+#include "platform/Platform.h"
+#include "zeltcrypt/Base64String.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace zeltcrypt_tool {
 namespace {
@@ -19,13 +23,7 @@ namespace {
 // keeps the line ends it had.
 const char* LineEndFor(const char* inputEnd, bool inPlace)
 {
-#if defined(_WIN32)
-    if (!inPlace)
-        return "\r\n";
-#else
-    (void)inPlace;
-#endif
-    return inputEnd;
+    return inPlace || std::strcmp(inputEnd, "\r\n") == 0 ? inputEnd : platform::NewLine;
 }
 
 // Every line of the input name handed to lines (a Batch or a Check).
@@ -48,7 +46,7 @@ void ReadLines(Lines& lines, const std::string& name, bool inPlace)
         case LineReader::Got::Error: FailWithErrno(InputName(name), errno);
         case LineReader::Got::Utf16:
             Fail(ExitRefused, InputName(name) + " is UTF-16 text (it starts with a UTF-16 byte order mark); "
-                              "save it as UTF-8, or convert it with iconv -f UTF-16 -t UTF-8");
+                              "save it as UTF-8: " + platform::Utf8Advice(InputName(name), true));
         }
         if (number == 1 && reader.DroppedByteOrderMark())
             Warn(InputName(name) + " starts with a UTF-8 byte order mark; it is no part of the first line");
@@ -82,14 +80,18 @@ public:
     // The key text is asked for twice when it will encipher.
     void TakeKey(bool enciphers)
     {
-        m_key = FindKeyText({"--key-file", m_options.keyFile, "ZELTCRYPT_KEY", "Key text: ", enciphers}, m_inputs);
+        m_key = FindKeyText({"key text", "--key-file", m_options.keyFile, "ZELTCRYPT_KEY", "Key text: ", enciphers},
+                            m_inputs);
     }
+    // Before any file is read: a rekey that changes nothing would let its
+    // operator believe the key was rotated.
     void TakeNewKey()
     {
-        m_newKey = FindKeyText(
-            {"--new-key-file", m_options.newKeyFile, "ZELTCRYPT_NEW_KEY", "New key text: ", true}, m_inputs);
-        if (m_newKey == m_key)
-            Fail(ExitRefused, "the new key text is the old one; rekey would change nothing");
+        m_newKey = FindKeyText({"new key text", "--new-key-file", m_options.newKeyFile, "ZELTCRYPT_NEW_KEY",
+                                "New key text: ", true},
+                               m_inputs);
+        if (MakeTheSameKey(m_key, m_newKey))
+            Fail(ExitRefused, "the new key text makes the same key as the old one (only the first 16 bytes count)");
     }
     const std::string& Key() const { return m_key; }
     const std::string& NewKey() const { return m_newKey; }
@@ -110,7 +112,7 @@ public:
                     Say("replaced before the failure: " + replaced);
                 throw;
             }
-            replaced += (replaced.empty() ? "" : ", ") + out->Name();
+            replaced += (replaced.empty() ? "" : ", ") + OutputName(out->Name());
         }
     }
 
@@ -125,7 +127,7 @@ private:
             if (name == "-")
                 Fail(ExitUsage, "--in-place cannot rewrite standard input");
             if (!IsRegularFile(name))
-                Fail(ExitUsage, "--in-place rewrites regular files; " + name + " is not one");
+                Fail(ExitUsage, "--in-place rewrites regular files; " + InputName(name) + " is not one");
         }
     }
 
@@ -151,7 +153,7 @@ private:
         for (size_t i = 0; i < order.size(); ++i) {
             for (size_t j = 0; j < i; ++j)
                 if (ids[order[j]] == ids[order[i]])
-                    Fail(ExitRefused, m_inputs[order[i]] + " is given twice; it is rewritten once");
+                    Fail(ExitRefused, InputName(m_inputs[order[i]]) + " is given twice; it is rewritten once");
             m_outputs[order[i]]->Prepare();
         }
     }
@@ -165,13 +167,14 @@ private:
         const Output& out = *m_outputs.front();
         const bool toStandardOutput = out.Name() == "-";
         const FileId id = toStandardOutput ? IdOfStandardOutput() : out.Id();
-        const std::string shown = toStandardOutput ? OutputName("-") : "the output " + out.Name();
+        const std::string shown = toStandardOutput ? OutputName("-") : "the output " + OutputName(out.Name());
         for (const auto& name : m_inputs)
             if (id == IdOf(name))
                 Fail(ExitUsage, shown + " is also the input " + InputName(name) + m_outputIsInput);
         for (const std::string* keyFile : {&m_options.keyFile, &m_options.newKeyFile})
             if (!keyFile->empty() && id == IdOf(*keyFile))
-                Fail(ExitUsage, shown + " is the key file " + *keyFile + "; writing it would destroy the key text");
+                Fail(ExitUsage, shown + " is the key file " + FileName(*keyFile) +
+                                    "; writing it would destroy the key text");
     }
 
     const Options& m_options;
@@ -193,9 +196,9 @@ void Convert(Conversion conversion, const Options& options)
     // On a terminal one password is asked for twice without echo, as
     // htpasswd does, instead of being read as echoed lines.
     if (conversion == Conversion::Encrypt && options.files.empty() && InputIsTerminal()) {
-        std::string password = AskTwiceIfNeeded("Password: ", "Repeat the password: ", "passwords");
+        std::string password = AskTwiceIfNeeded({"Password: ", "Repeat the password: ", "password", 2});
         const WipeAtEnd wipe(password);
-        Batch batch(conversion, job.Key(), job.NewKey(), job.OutputFor(0).Buffer());
+        Batch batch(conversion, job.Key(), job.NewKey(), job.OutputFor(0).Buffer(), options.anyBytes);
         batch.TakeLine("-", 1, password, LineEndFor("\n", false));
         if (batch.Failures())
             throw Exit{ExitRefused};  // the line's message is said
@@ -207,6 +210,9 @@ void Convert(Conversion conversion, const Options& options)
         Batch batch(conversion, job.Key(), job.NewKey(), job.OutputFor(i).Buffer(), options.anyBytes);
         ReadLines(batch, job.Inputs()[i], options.inPlace);
         failures += batch.Failures();
+        if (batch.NotUtf8())
+            Say(InputName(job.Inputs()[i]) + " is not UTF-8 text; save it as UTF-8: " +
+                platform::Utf8Advice(InputName(job.Inputs()[i]), false) + " (or give --any-bytes for raw bytes)");
     }
     if (failures)
         Fail(ExitRefused, std::to_string(failures) + " line(s) failed; nothing was written");
@@ -218,11 +224,40 @@ void CheckTexts(const Options& options)
     Job job(options, Output::Kind::Texts);
     job.TakeKey(false);
     Check check(job.Key(), job.OutputFor(0).Buffer(), options.anyBytes);
-    for (const auto& input : job.Inputs())
-        ReadLines(check, input, false);
+    // A file that cannot be read is a failing file: its reason is said, and
+    // the others are still checked.
+    size_t unread = 0;
+    for (const auto& input : job.Inputs()) {
+        try {
+            ReadLines(check, input, false);
+        } catch (const Exit&) {
+            ++unread;
+        }
+    }
     job.WriteAll();
-    if (check.Failures())
-        throw Exit{ExitRefused};  // the report names every line that failed
+    if (check.Failures() || unread)
+        throw Exit{ExitRefused};  // the report and the messages name every line and file that failed
+}
+
+void MakeNewKey(const Options& options)
+{
+    Output out(options.output.empty() ? "-" : options.output, Output::Kind::Key);
+    out.Prepare();
+    if (out.Exists() && !options.force)
+        Fail(ExitRefused, OutputName(out.Name()) + " exists; --force replaces it, and the key text it holds "
+                          "(rekey the texts made with it first)");
+    // 16 characters of the Base64 alphabet, 6 random bits each: 96 bits, all
+    // that 16 bytes of a text safe in any configuration file can hold.
+    unsigned char random[16];
+    if (!platform::FillRandom(random, sizeof random))
+        FailWithErrno("the system's generator of random numbers", errno);
+    const std::string_view alphabet = zeltcrypt::Base64Alphabet;
+    for (unsigned char bits : random)
+        out.Buffer().Append(alphabet[bits & 63u]);
+    zeltcrypt::Wipe(random, sizeof random);
+    out.Buffer().Append(platform::NewLine, std::strlen(platform::NewLine));
+    out.Write();
+    out.Replace();
 }
 
 }  // namespace zeltcrypt_tool

@@ -11,7 +11,7 @@ namespace zeltcrypt_tool {
 
 struct Options {
     std::string keyFile, newKeyFile, output;
-    bool inPlace = false, anyBytes = false;
+    bool inPlace = false, anyBytes = false, force = false;
     std::vector<std::string> files;  // none: standard input
 };
 
@@ -22,5 +22,9 @@ void Convert(Conversion conversion, const Options& options);
 // check: a report on every line, on standard output; fails with status 1,
 // after the report, when a line is not sound.
 void CheckTexts(const Options& options);
+
+// new-key: a fresh key text from the system's generator, on standard
+// output or into a new file that only its owner may read.
+void MakeNewKey(const Options& options);
 
 }  // namespace zeltcrypt_tool

@@ -10,8 +10,10 @@
 #include <cstring>
 
 #if defined(_WIN32)
+#include "Messages.h"
+#include "platform/Wide.h"
+
 #include <io.h>
-#include <windows.h>
 #include <aclapi.h>
 #else
 #include <unistd.h>
@@ -36,16 +38,39 @@ FileId IdOfHandle(HANDLE handle)
     return id;
 }
 
-// Windows refuses to open a folder with "Permission denied"; it is called
-// what it is, as on POSIX systems.
+// The errno value for why CreateFile failed. Windows refuses to open a
+// folder with "Access is denied"; it is called what it is, as on POSIX
+// systems, and a file that another program holds is said to be in use.
+int ErrnoFor(DWORD error, const std::wstring& name)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return ErrorInUse;
+    case ERROR_CANT_RESOLVE_FILENAME: return ELOOP;
+    case ERROR_INVALID_NAME: return EINVAL;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_ACCESS_DENIED: {
+        const DWORD attributes = GetFileAttributesW(name.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EISDIR : EACCES;
+    }
+    default: return EIO;
+    }
+}
+
 int OpenForReading(const std::string& name)
 {
-    const int fd = _open(name.c_str(), _O_RDONLY | _O_BINARY);
-    if (fd < 0 && errno == EACCES) {
-        const DWORD attributes = GetFileAttributesA(name.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            errno = EISDIR;
+    const std::wstring wide = platform::Widen(name);
+    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = ErrnoFor(GetLastError(), wide);
+        return -1;
     }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0)
+        CloseHandle(file);
     return fd;
 }
 
@@ -90,7 +115,7 @@ FileId IdOf(const std::string& name)
 #if defined(_WIN32)
     if (name == "-")
         return IdOfHandle(GetStdHandle(STD_INPUT_HANDLE));
-    const HANDLE file = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE file = CreateFileW(platform::Widen(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const FileId id = IdOfHandle(file);
     if (file != INVALID_HANDLE_VALUE)
@@ -113,20 +138,14 @@ FileId IdOfStandardOutput()
 #endif
 }
 
-std::string InputName(const std::string& name)
-{
-    return name == "-" ? "standard input" : name;
-}
-
-std::string OutputName(const std::string& name)
-{
-    return name == "-" ? "standard output" : name;
-}
-
 bool IsRegularFile(const std::string& name)
 {
+#if defined(_WIN32)
+    return IdOf(name).known;  // a file on a disk, not a folder or a device
+#else
     struct stat info {};
     return stat(name.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG;
+#endif
 }
 
 InputFile::~InputFile()
@@ -281,7 +300,8 @@ std::optional<OtherReaders> OtherReadersOf(const std::string& name)
                   {WinBuiltinUsersSid, "Users"}};
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoA(name.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+    std::wstring wide = platform::Widen(name);
+    if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
                               nullptr, &descriptor) != ERROR_SUCCESS)
         return std::nullopt;
     const char* const remedy = "let only your account read it (Properties, Security)";

@@ -34,11 +34,6 @@ FileId IdOfStandardOutput();           // known only when it is a regular file
 FileId IdOfStat(const struct stat& info);  // known only for a regular file
 #endif
 
-// How messages name a file: "standard input" or "standard output" for "-",
-// the name itself otherwise.
-std::string InputName(const std::string& name);
-std::string OutputName(const std::string& name);
-
 // A line read up to its "\n" loses one "\r" before it: a CRLF line end.
 inline void DropCarriageReturn(std::string& line)
 {

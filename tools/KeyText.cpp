@@ -4,10 +4,10 @@
 #include "Messages.h"
 #include "Secret.h"
 #include "Terminal.h"
+#include "platform/Platform.h"
 #include "zeltcrypt/zeltcrypt.h"
 
 #include <cerrno>
-#include <cstdlib>
 
 namespace zeltcrypt_tool {
 namespace {
@@ -29,30 +29,38 @@ std::string FirstLine(std::string text)
 
 std::string FromFile(const std::string& name, const std::vector<std::string>& inputs)
 {
+    const std::string shown = FileName(name);
     const FileId key = IdOf(name);
     for (const auto& input : inputs)
         if (key == IdOf(input))
-            Fail(ExitUsage, "the key file " + name + " is also an input (" + input + "); give them apart");
+            Fail(ExitUsage, "the key file " + shown + " is also an input (" + InputName(input) + "); give them apart");
     std::string content;
     if (!ReadKeyFileStart(name, KeyFileLimit, content)) {
         const int error = errno;
         Wipe(content);
-        FailWithErrno(name, error);
+        FailWithErrno(shown, error);
+    }
+    // Notepad's "Unicode": every other byte is zero, and the key text is
+    // not the bytes that a host would send.
+    if (content.compare(0, 2, "\xFF\xFE") == 0 || content.compare(0, 2, "\xFE\xFF") == 0) {
+        Wipe(content);
+        Fail(ExitRefused, "the key file " + shown + " is UTF-16 text (it starts with a UTF-16 byte order mark); "
+                          "save it as UTF-8: " + platform::Utf8Advice(shown, true));
     }
     if (content.find('\n') == std::string::npos && content.size() >= KeyFileLimit) {
         Wipe(content);
-        Fail(ExitRefused, "the key file " + name + " has no line end in its first " + std::to_string(KeyFileLimit) +
+        Fail(ExitRefused, "the key file " + shown + " has no line end in its first " + std::to_string(KeyFileLimit) +
                               " bytes; a key text is at most " + std::to_string(ZELTCRYPT_KEY_TEXT_MAX) + " bytes");
     }
     if (const auto readers = OtherReadersOf(name))
-        Warn("the key file " + name + " can be read by others (" + readers->who + "); " + readers->remedy);
+        Warn("the key file " + shown + " can be read by others (" + readers->who + "); " + readers->remedy);
     if (content.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        Warn("the key file " + name + " starts with a UTF-8 byte order mark; its 3 bytes are part "
+        Warn("the key file " + shown + " starts with a UTF-8 byte order mark; its 3 bytes are part "
              "of the key text");
     std::string line = FirstLine(std::move(content));
     if (line.find('\0') != std::string::npos) {
         Wipe(line);
-        Fail(ExitRefused, "the key file " + name + " holds a zero byte in its first line");
+        Fail(ExitRefused, "the key file " + shown + " holds a zero byte in its first line");
     }
     return line;
 }
@@ -60,7 +68,8 @@ std::string FromFile(const std::string& name, const std::vector<std::string>& in
 std::string FromTerminal(const KeySource& source)
 {
     try {
-        return AskTwiceIfNeeded(source.prompt, source.confirm ? "Repeat the key text: " : nullptr, "key texts");
+        // An empty answer is refused at once, as an empty key text is from anywhere.
+        return AskTwiceIfNeeded({source.prompt, source.confirm ? "Repeat the key text: " : nullptr, source.what, 0});
     } catch (const Exit& exit) {
         if (exit.status == ExitUsage)
             Say(std::string("no key text: give ") + source.option + " or set " + source.environment);
@@ -68,20 +77,27 @@ std::string FromTerminal(const KeySource& source)
     }
 }
 
-// The key text wiped on every way out but the return.
-void RequireUsable(std::string& key)
+// The key text wiped on every way out but the return. What the library
+// makes of it is said when it is not what its owner may think: only its
+// first 16 bytes make the key, and a space or tab at its end is part of it.
+void RequireUsable(std::string& key, const char* what)
 {
+    const std::string the = std::string("the ") + what;
     const auto refuse = [&key](const std::string& message) {
         Wipe(key);
         Fail(ExitRefused, message);
     };
     if (key.empty())
-        refuse("the key text is empty");
+        refuse(the + " is empty");
     if (key.size() > ZELTCRYPT_KEY_TEXT_MAX)
-        refuse("the key text is longer than " + std::to_string(ZELTCRYPT_KEY_TEXT_MAX) + " bytes");
+        refuse(the + " is longer than " + std::to_string(ZELTCRYPT_KEY_TEXT_MAX) + " bytes");
+    const std::string length = std::to_string(key.size()), full = std::to_string(FullKeyLength);
     if (key.size() < FullKeyLength)
-        Warn("the key text has " + std::to_string(key.size()) + " bytes; the key is filled with zero bytes to " +
-             std::to_string(FullKeyLength));
+        Warn(the + " has " + length + " bytes; the key is filled with zero bytes to " + full);
+    if (key.size() > FullKeyLength)
+        Warn(the + " has " + length + " bytes; only its first " + full + " make the key");
+    if (key.back() == ' ' || key.back() == '\t')
+        Warn(the + " ends in spaces or tabs; they are part of it");
 }
 
 }  // namespace
@@ -91,16 +107,28 @@ std::string FindKeyText(const KeySource& source, const std::vector<std::string>&
     std::string key;
     if (!source.file.empty())
         key = FromFile(source.file, inputs);
-    else if (const char* value = std::getenv(source.environment)) {
+    else {
         std::string text;
         text.reserve(SecretCapacity);
-        text = value;
-        key = FirstLine(std::move(text));
+        if (platform::ReadEnvironment(source.environment, text))
+            key = FirstLine(std::move(text));
+        else
+            key = FromTerminal(source);
+        Wipe(text);
     }
-    else
-        key = FromTerminal(source);
-    RequireUsable(key);
+    RequireUsable(key, source.what);
     return key;
+}
+
+bool MakeTheSameKey(const std::string& one, const std::string& other)
+{
+    unsigned char difference = 0;
+    for (size_t i = 0; i < FullKeyLength; ++i) {
+        const unsigned char a = i < one.size() ? static_cast<unsigned char>(one[i]) : 0;
+        const unsigned char b = i < other.size() ? static_cast<unsigned char>(other[i]) : 0;
+        difference = static_cast<unsigned char>(difference | (a ^ b));
+    }
+    return difference == 0;
 }
 
 }  // namespace zeltcrypt_tool

@@ -8,6 +8,7 @@
 namespace zeltcrypt_tool {
 
 struct KeySource {
+    const char* what;         // "key text" / "new key text", as messages name it
     const char* option;       // "--key-file" / "--new-key-file"
     std::string file;         // given with that option, or empty
     const char* environment;  // ZELTCRYPT_KEY / ZELTCRYPT_NEW_KEY
@@ -23,8 +24,15 @@ struct KeySource {
 // 2. the environment variable's first line.
 // 3. the answer to a prompt without echo on the controlling terminal.
 // Refused: a key text that is empty, holds a zero byte or is too long for
-// the library. Warned about: one shorter than 16 bytes, a key file that
-// starts with a byte order mark, and one that others may read.
+// the library, and a key file in UTF-16. Warned about, once each: a key
+// text shorter or longer than the 16 bytes that make the key, one that ends
+// in spaces or tabs, a key file that starts with a byte order mark, and
+// one that others may read.
 std::string FindKeyText(const KeySource& source, const std::vector<std::string>& inputs);
+
+// Whether two key texts make the same key: the same first 16 bytes, a
+// shorter text filled with zero bytes, as the library takes them. Compared
+// in constant time, since both are secrets.
+bool MakeTheSameKey(const std::string& one, const std::string& other);
 
 }  // namespace zeltcrypt_tool

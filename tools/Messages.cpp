@@ -1,13 +1,17 @@
 #include "Messages.h"
 
-#include <cstdio>
+#include "Text.h"
+#include "platform/Platform.h"
+
+#include <cerrno>
 #include <cstring>
 
 namespace zeltcrypt_tool {
 
 void Say(const std::string& message)
 {
-    std::fprintf(stderr, "zeltcrypt: %s\n", message.c_str());
+    const std::string line = "zeltcrypt: " + message + "\n";
+    platform::WriteStandard(2, line.data(), line.size());
 }
 
 void Warn(const std::string& message)
@@ -21,9 +25,34 @@ void Fail(int status, const std::string& message)
     throw Exit{status};
 }
 
+std::string ReasonFor(int error)
+{
+    switch (error) {
+    case ErrorInUse: return "the file is in use by another program";
+    case ErrorReadOnly: return "the file is read-only";
+    case ELOOP: return "too many levels of symbolic links (a link loop?)";
+    default: return std::strerror(error);
+    }
+}
+
 void FailWithErrno(const std::string& name, int error)
 {
-    Fail(ExitRefused, name + ": " + std::strerror(error));
+    Fail(ExitRefused, name + ": " + ReasonFor(error));
+}
+
+std::string InputName(const std::string& name)
+{
+    return name == "-" ? "standard input" : EscapeName(name);
+}
+
+std::string OutputName(const std::string& name)
+{
+    return name == "-" ? "standard output" : EscapeName(name);
+}
+
+std::string FileName(const std::string& name)
+{
+    return EscapeName(name);
 }
 
 }  // namespace zeltcrypt_tool

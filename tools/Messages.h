@@ -2,7 +2,8 @@
 // one way out when it refuses: the message is said, then Exit carries the
 // status up to main, and on the way the destructors wipe secrets, remove
 // temporary files and let locks go. (Messages about one line of an input,
-// "NAME:LINE: message", and check's report are the batch's.)
+// "NAME:LINE: message", and check's report are the batch's.) File names
+// are shown here too, so that no byte of a name can fake another message.
 #pragma once
 
 #include <string>
@@ -13,6 +14,12 @@ constexpr int ExitSuccess = 0;
 constexpr int ExitRefused = 1;  // refused input, or a read or write failed
 constexpr int ExitUsage = 2;
 
+// Reasons for which errno has no value, set in errno by the calls that
+// find them (on Windows: a file that another program holds open without
+// sharing it, a file marked read-only).
+constexpr int ErrorInUse = -1001;
+constexpr int ErrorReadOnly = -1002;
+
 void Say(const std::string& message);
 void Warn(const std::string& message);
 
@@ -20,7 +27,15 @@ struct Exit {
     int status;
 };
 [[noreturn]] void Fail(int status, const std::string& message);
-// "NAME: the system's reason" for the errno value of a failed call; status 1.
+// "NAME: the reason" for the errno value of a failed call; status 1. name
+// is shown as it is: callers pass it through one of the names below.
 [[noreturn]] void FailWithErrno(const std::string& name, int error);
+std::string ReasonFor(int error);
+
+// How messages name a file, its control characters escaped: "standard
+// input" or "standard output" for "-", the name itself otherwise.
+std::string InputName(const std::string& name);
+std::string OutputName(const std::string& name);
+std::string FileName(const std::string& name);
 
 }  // namespace zeltcrypt_tool

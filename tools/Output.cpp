@@ -2,6 +2,7 @@
 
 #include "Messages.h"
 #include "Temporaries.h"
+#include "platform/Platform.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,8 +15,9 @@
 #include <string>
 
 #if defined(_WIN32)
+#include "platform/Wide.h"
+
 #include <io.h>
-#include <windows.h>
 #include <sddl.h>
 #else
 #include <sys/file.h>
@@ -70,8 +72,10 @@ std::string WindowsReason(DWORD error)
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND: return std::strerror(ENOENT);
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION: return std::strerror(EACCES);
+    case ERROR_ACCESS_DENIED: return std::strerror(EACCES);
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return ReasonFor(ErrorInUse);
+    case ERROR_CANT_RESOLVE_FILENAME: return ReasonFor(ELOOP);
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return std::strerror(ENOSPC);
     default: break;
@@ -90,7 +94,7 @@ std::string WindowsReason(DWORD error)
 // run replaced or changed it meanwhile.
 bool Describe(const std::string& path, FileId& id, long long& size, long long& modified, DWORD& links)
 {
-    const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE file = CreateFileW(platform::Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
@@ -167,7 +171,11 @@ Output::Output(std::string name, Kind kind) : m_name(std::move(name)), m_kind(ki
 Output::~Output()
 {
     if (!m_temporary.empty()) {
+#if defined(_WIN32)
+        DeleteFileW(platform::Widen(m_temporary).c_str());
+#else
         std::remove(m_temporary.c_str());
+#endif
         UnlistTemporary(m_temporary);
     }
 #if !defined(_WIN32)
@@ -185,13 +193,18 @@ void Output::Prepare()
     }
 #if defined(_WIN32)
     m_path = m_name;
-    const DWORD attributes = GetFileAttributesA(m_name.c_str());
+    const DWORD attributes = GetFileAttributesW(platform::Widen(m_name).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         m_target = Target::File;  // a new file, or a name that no file can have (said on writing)
         return;
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        Fail(ExitRefused, m_name + ": is a folder");
+        Fail(ExitRefused, OutputName(m_name) + ": is a folder");
+    // Replacing would drop the mark along with the file: said, as Explorer
+    // and copy say it, rather than Windows' "Access is denied".
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        Fail(ExitRefused, OutputName(m_name) + ": " + ReasonFor(ErrorReadOnly) +
+                              " (clear it with attrib -r, or in Properties)");
     DWORD links = 1;
     if (!Describe(m_name, m_id, m_size, m_modified, links)) {
         m_target = Target::Special;  // NUL, CON and other devices
@@ -210,20 +223,20 @@ void Output::Prepare()
     }
     char* resolved = realpath(m_name.c_str(), nullptr);
     if (!resolved)
-        Fail(ExitRefused, m_name + ": not writing through a symbolic link to a missing file");
+        Fail(ExitRefused, OutputName(m_name) + ": not writing through a symbolic link to a missing file");
     m_path = resolved;
     std::free(resolved);
     struct stat info {};
     if (stat(m_path.c_str(), &info) != 0)
-        FailWithErrno(m_name, errno);
+        FailWithErrno(OutputName(m_name), errno);
     if (S_ISDIR(info.st_mode))
-        FailWithErrno(m_name, EISDIR);
+        FailWithErrno(OutputName(m_name), EISDIR);
     if (!S_ISREG(info.st_mode)) {
         m_target = Target::Special;
         return;
     }
     if ((m_lock = LockFile(m_path, info)) < 0)
-        FailWithErrno(m_name, errno);
+        FailWithErrno(OutputName(m_name), errno);
     const auto links = info.st_nlink;
     m_id = IdOfStat(info);
     m_owner = info.st_uid;
@@ -231,7 +244,7 @@ void Output::Prepare()
     m_mode = info.st_mode & 07777;
 #endif
     if (links > 1)
-        Fail(ExitRefused, m_name + " has " + std::to_string(links) + " hard links; replacing it would split them");
+        Fail(ExitRefused, OutputName(m_name) + " has " + std::to_string(links) + " hard links; replacing it would split them");
     m_target = Target::File;
     m_exists = true;
 }
@@ -245,17 +258,19 @@ void Output::Write()
     int fd = m_descriptor;
     if (m_target == Target::Special) {
 #if defined(_WIN32)
-        fd = _open(m_path.c_str(), _O_WRONLY | _O_BINARY);
+        fd = _wopen(platform::Widen(m_path).c_str(), _O_WRONLY | _O_BINARY);
 #else
         fd = open(m_path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);  // a FIFO waits for its reader here
 #endif
         if (fd < 0)
-            FailWithErrno(m_name, errno);
+            FailWithErrno(OutputName(m_name), errno);
     }
     std::fflush(stdout);
-    const bool ok = WriteAll(fd, m_buffer.Data(), m_buffer.Size());
+    // Standard output and error may be a console, which takes text its own way.
+    const bool ok = fd == 1 || fd == 2 ? platform::WriteStandard(fd, m_buffer.Data(), m_buffer.Size())
+                                       : WriteAll(fd, m_buffer.Data(), m_buffer.Size());
     if (m_target == Target::Special)
-        CloseOrFail(fd, ok, m_name);
+        CloseOrFail(fd, ok, OutputName(m_name));
     else if (!ok)
         FailWithErrno(OutputName(m_name), errno);
 }
@@ -272,7 +287,7 @@ void Output::WriteTemporary()
     // Administrators as Windows' own private files do: the counterpart of
     // mode 0600. A replaced file keeps its own access list (ReplaceFile).
     SECURITY_ATTRIBUTES ownerOnly{sizeof ownerOnly, nullptr, FALSE};
-    const bool private_ = !m_exists && m_kind == Kind::Passwords &&
+    const bool private_ = ((!m_exists && m_kind == Kind::Passwords) || m_kind == Kind::Key) &&
         ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FA;;;OW)(A;;FA;;;SY)(A;;FA;;;BA)", SDDL_REVISION_1,
                                                              &ownerOnly.lpSecurityDescriptor, nullptr);
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE && error == ERROR_FILE_EXISTS; ++attempt) {
@@ -282,7 +297,7 @@ void Output::WriteTemporary()
         std::snprintf(suffix, sizeof suffix, ".%06lx",
                       static_cast<unsigned long>((now.QuadPart ^ GetCurrentProcessId() * 2654435761u ^ ++counter) & 0xFFFFFF));
         m_temporary = m_path + suffix;
-        file = CreateFileA(m_temporary.c_str(), GENERIC_WRITE, 0, private_ ? &ownerOnly : nullptr, CREATE_NEW,
+        file = CreateFileW(platform::Widen(m_temporary).c_str(), GENERIC_WRITE, 0, private_ ? &ownerOnly : nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     }
@@ -290,41 +305,41 @@ void Output::WriteTemporary()
         LocalFree(ownerOnly.lpSecurityDescriptor);
     if (file == INVALID_HANDLE_VALUE) {
         m_temporary.clear();
-        Fail(ExitRefused, m_name + ": " + WindowsReason(error));
+        Fail(ExitRefused, OutputName(m_name) + ": " + WindowsReason(error));
     }
     ListTemporary(m_temporary);
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
     if (fd < 0) {
         CloseHandle(file);
-        FailWithErrno(m_name, errno);
+        FailWithErrno(OutputName(m_name), errno);
     }
-    CloseOrFail(fd, WriteAll(fd, m_buffer.Data(), m_buffer.Size()), m_name);
+    CloseOrFail(fd, WriteAll(fd, m_buffer.Data(), m_buffer.Size()), OutputName(m_name));
 #else
     std::string pattern = m_path + ".XXXXXX";
     int fd = CreateListedTemporary(pattern);
     if (fd < 0 && errno == ENAMETOOLONG)  // no room for a suffix: a short name in the same folder
         fd = CreateListedTemporary(pattern = FolderOf(m_path) + "/.zeltcrypt.XXXXXX");
     if (fd < 0)
-        FailWithErrno(m_name, errno);
+        FailWithErrno(OutputName(m_name), errno);
     m_temporary = pattern;
     // mkstemp creates the file for its owner alone, as a file of passwords
-    // must be. A replaced file keeps its owner, group (where the tool may
-    // give them) and mode; a new file of texts gets the mode any new file
-    // would have.
+    // or a key must be. A replaced file keeps its owner, group (where the
+    // tool may give them) and mode, but a key, which stays its owner's
+    // alone; a new file of texts gets the mode any new file would have.
     mode_t mode = 0600;
     if (m_exists) {
         if (fchown(fd, static_cast<uid_t>(m_owner), static_cast<gid_t>(m_group)) != 0 &&
             fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(m_group)) != 0) {
             // Another user's file rewritten by its group: it becomes ours.
         }
-        mode = static_cast<mode_t>(m_mode);
+        mode = m_kind == Kind::Key ? 0600 : static_cast<mode_t>(m_mode);
     } else if (m_kind == Kind::Texts) {
         const mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
     }
     CloseOrFail(fd, fchmod(fd, mode) == 0 && WriteAll(fd, m_buffer.Data(), m_buffer.Size()) && fsync(fd) == 0,
-                          m_name);
+                OutputName(m_name));
 #endif
 }
 
@@ -339,24 +354,29 @@ void Output::Replace()
         DWORD links = 1;
         if (!Describe(m_path, now, size, modified, links) || !(now == m_id) || size != m_size ||
             modified != m_modified) {
-            Fail(ExitRefused, m_name + " changed while it was being converted; it was left as it is now");
+            Fail(ExitRefused, OutputName(m_name) + " changed while it was being converted; it was left as it is now");
         }
     }
     // ReplaceFile carries the replaced file's access list and attributes over
     // to the new one, as the owner and mode are kept elsewhere.
     const auto full = [](const std::string& path) {
-        char whole[MAX_PATH * 4];
-        const DWORD length = GetFullPathNameA(path.c_str(), sizeof whole, whole, nullptr);
-        return length > 0 && length < sizeof whole ? std::string(whole, length) : path;
+        const std::wstring wide = platform::Widen(path);
+        std::wstring whole(MAX_PATH * 4, L'\0');
+        const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(whole.size()), whole.data(), nullptr);
+        return length > 0 && length < whole.size() ? whole.substr(0, length) : wide;
     };
-    const bool moved = m_exists ? ReplaceFileA(full(m_path).c_str(), full(m_temporary).c_str(), nullptr,
+    // A key keeps the private access list it was written with; the files of
+    // texts and passwords keep the one they had.
+    const bool replaced = m_exists && m_kind != Kind::Key;
+    const bool moved = replaced ? ReplaceFileW(full(m_path).c_str(), full(m_temporary).c_str(), nullptr,
                                                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
-                                : MoveFileExA(m_temporary.c_str(), m_path.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+                                : MoveFileExW(full(m_temporary).c_str(), full(m_path).c_str(),
+                                              MOVEFILE_WRITE_THROUGH | (m_exists ? MOVEFILE_REPLACE_EXISTING : 0)) != 0;
     if (!moved)
-        Fail(ExitRefused, m_name + ": " + WindowsReason(GetLastError()));
+        Fail(ExitRefused, OutputName(m_name) + ": " + WindowsReason(GetLastError()));
 #else
     if (std::rename(m_temporary.c_str(), m_path.c_str()) != 0)
-        FailWithErrno(m_name, errno);
+        FailWithErrno(OutputName(m_name), errno);
 #endif
     UnlistTemporary(m_temporary);
     m_temporary.clear();

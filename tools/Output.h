@@ -12,7 +12,9 @@ namespace zeltcrypt_tool {
 
 class Output {
 public:
-    enum class Kind { Texts, Passwords };
+    // A new file of passwords, and a key file new or replaced, is for its
+    // owner alone; a replaced file of texts or passwords keeps who may read it.
+    enum class Kind { Texts, Passwords, Key };
     Output(std::string name, Kind kind);
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -32,6 +34,7 @@ public:
 
     // The regular file that will be replaced, if one exists.
     FileId Id() const { return m_id; }
+    bool Exists() const { return m_exists; }
     const std::string& Name() const { return m_name; }
     SecretBuffer& Buffer() { return m_buffer; }
 

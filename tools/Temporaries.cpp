@@ -5,7 +5,7 @@
 #include <vector>
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "platform/Wide.h"
 #else
 #include <cstdlib>
 #include <unistd.h>
@@ -23,7 +23,7 @@ std::vector<std::string> temporaries;
 BOOL WINAPI RemoveTemporariesOnExit(DWORD)
 {
     for (const auto& path : temporaries)
-        DeleteFileA(path.c_str());
+        DeleteFileW(platform::Widen(path).c_str());
     return FALSE;  // and end as the event would
 }
 

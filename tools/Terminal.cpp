@@ -210,14 +210,21 @@ bool InputIsTerminal()
 #endif
 }
 
-std::string AskTwiceIfNeeded(const char* prompt, const char* repeatPrompt, const char* what)
+std::string AskTwiceIfNeeded(const Question& question)
 {
+    const std::string the = std::string("the ") + question.what;
     // One string returned on every path, so that it is never copied.
-    std::string first = AskOnce(prompt);
-    if (repeatPrompt) {
+    std::string first = AskOnce(question.prompt);
+    for (int retries = question.emptyRetries; first.empty(); --retries) {
+        if (retries == 0)
+            Fail(ExitRefused, the + " is empty");
+        Say(the + " is empty; type it again");
+        first = AskOnce(question.prompt);
+    }
+    if (question.repeatPrompt) {
         bool same = false;
         try {
-            std::string second = AskOnce(repeatPrompt);
+            std::string second = AskOnce(question.repeatPrompt);
             same = first == second;
             Wipe(second);
         } catch (const Exit&) {
@@ -226,7 +233,7 @@ std::string AskTwiceIfNeeded(const char* prompt, const char* repeatPrompt, const
         }
         if (!same) {
             Wipe(first);
-            Fail(ExitRefused, std::string("the ") + what + " entered differ");
+            Fail(ExitRefused, the + "s entered differ");
         }
     }
     return first;

@@ -14,9 +14,18 @@ namespace zeltcrypt_tool {
 // Whether standard input is a terminal.
 bool InputIsTerminal();
 
-// One answer to prompt and, with repeatPrompt, a second one that must agree
-// ("the <what> entered differ" otherwise). Fails, with the reason said,
-// when there is no terminal (status 2) or the input ends first.
-std::string AskTwiceIfNeeded(const char* prompt, const char* repeatPrompt, const char* what);
+struct Question {
+    const char* prompt;
+    const char* repeatPrompt;  // asked too, when not null; the answers must agree
+    const char* what;          // "password", "key text": what messages call the answer
+    int emptyRetries;          // how often an empty answer is asked again before it is refused
+};
+
+// One answer to the prompt and, with repeatPrompt, a second one that must
+// agree ("the <what>s entered differ" otherwise). An empty answer (Enter
+// pressed, as easily twice as once) is no answer: it is asked for again,
+// then refused ("the <what> is empty"). Fails, with the reason said, when
+// there is no terminal (status 2) or the input ends first.
+std::string AskTwiceIfNeeded(const Question& question);
 
 }  // namespace zeltcrypt_tool

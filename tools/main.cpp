@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Files.h"
 #include "Messages.h"
+#include "platform/Platform.h"
 #include "zeltcrypt/zeltcrypt.h"
 
 #include <CLI/CLI.hpp>
@@ -27,24 +28,51 @@ using namespace zeltcrypt_tool;
 namespace {
 
 // The commands: the parser's set-up, the names help knows, the list the
-// messages give, and what runs.
+// messages give, each command's own examples, and what runs.
 struct CommandSpec {
     const char* name;
     const char* summary;
+    std::vector<std::string> (*examples)();  // the first is the general help's
     void (*run)(const Options&);
-    bool rekeys;  // a new key text and --in-place
-    bool writes;  // -o
-    bool checks;  // --any-bytes
+    bool converts;  // key texts, files to read and --any-bytes
+    bool rekeys;    // a new key text and --in-place
+    bool writes;    // -o
+    bool creates;   // --force
 };
 
 const CommandSpec Commands[] = {
     {"encrypt", "encrypt one password per line into texts",
-     [](const Options& o) { Convert(Conversion::Encrypt, o); }, false, true, false},
+     [] {
+         return std::vector<std::string>{"  zeltcrypt encrypt --key-file app.key passwords.txt > texts.txt\n",
+                                         "  zeltcrypt encrypt --key-file app.key -o texts.txt    (asks for a password)\n"};
+     },
+     [](const Options& o) { Convert(Conversion::Encrypt, o); }, true, false, true, false},
     {"decrypt", "decrypt one text per line into passwords",
-     [](const Options& o) { Convert(Conversion::Decrypt, o); }, false, true, false},
-    {"rekey", "re-encrypt texts under a new key text", [](const Options& o) { Convert(Conversion::Rekey, o); },
-     true, true, true},
-    {"check", "report whether each text is sound; shows no password", CheckTexts, false, false, true},
+     [] {
+         return std::vector<std::string>{
+             platform::VariableExample("ZELTCRYPT_KEY", "zeltcrypt decrypt -o passwords.txt texts.txt"),
+             "  zeltcrypt decrypt --key-file app.key --any-bytes -o raw.txt texts.txt\n"};
+     },
+     [](const Options& o) { Convert(Conversion::Decrypt, o); }, true, false, true, false},
+    {"rekey", "re-encrypt texts under a new key text",
+     [] {
+         return std::vector<std::string>{
+             "  zeltcrypt rekey --key-file old.key --new-key-file new.key --in-place texts.txt\n",
+             "  zeltcrypt rekey --key-file old.key --new-key-file new.key -o new.txt texts.txt\n"};
+     },
+     [](const Options& o) { Convert(Conversion::Rekey, o); }, true, true, true, false},
+    {"check", "report whether each text is sound; shows no password",
+     [] {
+         return std::vector<std::string>{"  zeltcrypt check --key-file app.key texts.txt\n",
+                                         "  zeltcrypt check --key-file app.key *.txt\n"};
+     },
+     CheckTexts, true, false, false, false},
+    {"new-key", "make a fresh key text from the system's random numbers",
+     [] {
+         return std::vector<std::string>{"  zeltcrypt new-key -o app.key\n",
+                                         "  zeltcrypt new-key > app.key\n"};
+     },
+     MakeNewKey, false, false, true, true},
 };
 constexpr const char* HelpCommand = "help";
 
@@ -56,7 +84,7 @@ const CommandSpec* FindCommand(const std::string& name)
     return nullptr;
 }
 
-// "encrypt, decrypt, rekey, check and help"
+// "encrypt, decrypt, rekey, check, new-key and help"
 std::string CommandList()
 {
     std::string list;
@@ -65,27 +93,28 @@ std::string CommandList()
     return list + " and " + HelpCommand;
 }
 
-// The examples in the form of the shell that the platform's users type in.
-#if defined(_WIN32)
-#define ZELTCRYPT_KEY_EXAMPLE "  set ZELTCRYPT_KEY=...  (PowerShell: $env:ZELTCRYPT_KEY = '...')\n" \
-                              "  zeltcrypt decrypt -o passwords.txt texts.txt\n"
-#else
-#define ZELTCRYPT_KEY_EXAMPLE "  ZELTCRYPT_KEY=... zeltcrypt decrypt -o passwords.txt texts.txt\n"
-#endif
-
-const std::string Footer = std::string(R"(
-Examples:
-  zeltcrypt encrypt --key-file app.key passwords.txt > texts.txt
-)") + ZELTCRYPT_KEY_EXAMPLE + R"(  zeltcrypt rekey --key-file old.key --new-key-file new.key --in-place texts.txt
-  zeltcrypt check --key-file app.key texts.txt
-
+std::string GeneralFooter()
+{
+    std::string examples;
+    for (const auto& command : Commands)
+        examples += command.examples().front();
+    return "\nExamples:\n" + examples + R"(
 The key text comes from --key-file (its first line), else ZELTCRYPT_KEY, else
 a prompt without echo on the terminal; rekey's new key text from
 --new-key-file, else ZELTCRYPT_NEW_KEY, else a prompt. Nothing is written
 unless every line converts; failures go to standard error as NAME:LINE:
 message. Exit status: 0 success, 1 refused input or a failed read or write,
-2 usage error.
+2 usage error. 'zeltcrypt help COMMAND' shows a command's examples.
 )";
+}
+
+std::string CommandFooter(const CommandSpec& command)
+{
+    std::string examples;
+    for (const auto& example : command.examples())
+        examples += example;
+    return "\nExamples:\n" + examples + "\n'zeltcrypt help' says where key texts come from and what the exit status means.\n";
+}
 
 // What the parser fills in, beside the options of the commands.
 struct Parsed {
@@ -98,22 +127,29 @@ CLI::App* AddCommand(CLI::App& app, Parsed& parsed, const CommandSpec& command)
 {
     Options& options = parsed.options;
     CLI::App* sub = app.add_subcommand(command.name, command.summary);
-    parsed.fileOptions.push_back(
-        sub->add_option("--key-file", options.keyFile, "its first line is the key text")->type_name("FILE"));
+    sub->footer(CommandFooter(command));
+    if (command.converts)
+        parsed.fileOptions.push_back(
+            sub->add_option("--key-file", options.keyFile, "its first line is the key text")->type_name("FILE"));
     if (command.rekeys)
         parsed.fileOptions.push_back(sub->add_option("--new-key-file", options.newKeyFile,
                                                      "its first line is the new key text")
                                          ->type_name("FILE"));
     if (command.writes) {
         CLI::Option* output =
-            sub->add_option("-o,--output", options.output, "write there, once all lines convert")->type_name("FILE");
+            sub->add_option("-o,--output", options.output,
+                            command.converts ? "write there, once all lines convert" : "write there, for its owner only")
+                ->type_name("FILE");
         parsed.fileOptions.push_back(output);
         if (command.rekeys)
             sub->add_flag("--in-place", options.inPlace, "rewrite each FILE in place")->excludes(output);
     }
-    if (command.checks)
-        sub->add_flag("--any-bytes", options.anyBytes, "take results that are not UTF-8 text");
-    sub->add_option("FILE", options.files, "inputs (- standard input); none: standard input")->type_name("");
+    if (command.creates)
+        sub->add_flag("--force", options.force, "replace the FILE of -o if it exists");
+    if (command.converts) {
+        sub->add_flag("--any-bytes", options.anyBytes, "take passwords that are not UTF-8 text");
+        sub->add_option("FILE", options.files, "inputs (- standard input); none: standard input")->type_name("");
+    }
     sub->get_formatter()->column_width(24);
     return sub;
 }
@@ -133,30 +169,27 @@ std::string ParserMessage(const CLI::ParseError& error)
     return message;
 }
 
-// Help and the version go to standard output, whose write errors are
-// reported like any other.
-template <typename Print>
-int Shown(Print print)
+// Help and the version go to standard output, as new output with the
+// platform's line ends; their write errors are reported like any other.
+int Show(std::string text)
 {
-#if defined(_WIN32)
-    _setmode(_fileno(stdout), _O_TEXT);  // new output, with CRLF line ends
-#endif
-    errno = 0;
-    const int status = print();
-    if (!std::cout.flush())
+    std::string native;
+    for (char c : text)
+        native += c == '\n' ? std::string(platform::NewLine) : std::string(1, c);
+    if (!platform::WriteStandard(1, native.data(), native.size()))
         FailWithErrno(OutputName("-"), errno ? errno : EIO);
-    return status;
+    return ExitSuccess;
 }
 
 // "--key-file=" is what a script gets from --key-file="$UNSET". The parser
 // would take the next argument as its value, and so a file of passwords as
 // the key: an empty value is refused before it parses.
-void RefuseEmptyValues(int argc, char** argv)
+void RefuseEmptyValues(const std::vector<std::string>& args)
 {
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        const size_t length = std::strlen(argv[i]);
-        if (length > 3 && argv[i][0] == '-' && argv[i][1] == '-' && argv[i][length - 1] == '=')
-            Fail(ExitUsage, std::string(argv[i], length - 1) + " needs a file name, not an empty value");
+    for (size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
+        const std::string& arg = args[i];
+        if (arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=')
+            Fail(ExitUsage, FileName(arg.substr(0, arg.size() - 1)) + " needs a file name, not an empty value");
     }
 }
 
@@ -166,7 +199,8 @@ void HardenProcess()
 {
 #if defined(_WIN32)
     // Bytes are what the files hold: no CR added before a LF on the way out
-    // (a CRLF line would gain a second CR), no Ctrl-Z taken as the end.
+    // (a CRLF line would gain a second CR), no Ctrl-Z taken as the end. (No
+    // core dump to prevent: Windows writes none unasked.)
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #else
@@ -182,8 +216,12 @@ void HardenProcess()
 int Main(int argc, char** argv)
 {
     HardenProcess();
+    std::vector<std::string> args = platform::Arguments(argc, argv);
+    for (size_t i = 1; i < args.size() && args[i] != "--"; ++i)
+        if (platform::IsHelpSwitch(args[i]))
+            args[i] = "--help";
     CLI::App app("Keeps short passwords as printable, reversible, enciphered texts.", "zeltcrypt");
-    app.footer(Footer);
+    app.footer(GeneralFooter());
     app.set_version_flag("--version", "zeltcrypt " ZELTCRYPT_VERSION_STRING);
     app.require_subcommand(1);
     // File names such as /tmp/x are file names, not Windows-style options.
@@ -193,24 +231,28 @@ int Main(int argc, char** argv)
     for (const auto& command : Commands)
         subcommands.emplace_back(AddCommand(app, parsed, command), &command);
     CLI::App* help = app.add_subcommand(HelpCommand, "show this help, or a command's");
+    help->footer("");
     app.get_formatter()->column_width(24);
     app.get_formatter()->label("SUBCOMMAND", "COMMAND");
     app.get_formatter()->label("Subcommands", "Commands");
     help->add_option("COMMAND", parsed.helpFor, "the command to explain");
 
-    RefuseEmptyValues(argc, argv);
-    if (argc > 1 && argv[1][0] != '-' && !FindCommand(argv[1]) && std::strcmp(argv[1], HelpCommand) != 0)
-        Fail(ExitUsage, std::string("unknown command '") + argv[1] + "'; the commands are " + CommandList());
+    RefuseEmptyValues(args);
+    if (args.size() > 1 && args[1][0] != '-' && !FindCommand(args[1]) && args[1] != HelpCommand)
+        Fail(ExitUsage, "unknown command '" + FileName(args[1]) + "'; the commands are " + CommandList());
+    std::vector<char*> pointers;
+    for (auto& arg : args)
+        pointers.push_back(arg.data());
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return Shown([&] { return app.exit(e); });
-    } catch (const CLI::CallForAllHelp& e) {
-        return Shown([&] { return app.exit(e); });
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
+    } catch (const CLI::CallForHelp&) {
+        return Show(app.help());  // the command's, when one was given
+    } catch (const CLI::CallForAllHelp&) {
+        return Show(app.help("", CLI::AppFormatMode::All));
     } catch (const CLI::CallForVersion& e) {
-        return Shown([&] { return app.exit(e); });
+        return Show(std::string(e.what()) + "\n");
     } catch (const CLI::ParseError& e) {
-        Say(ParserMessage(e));
+        Say(FileName(ParserMessage(e)));
         Fail(ExitUsage, "run 'zeltcrypt help' for the commands and their options");
     }
     if (help->parsed()) {
@@ -219,18 +261,19 @@ int Main(int argc, char** argv)
         CLI::App* about = &app;
         if (!helpFor.empty()) {
             if (!FindCommand(helpFor[0]) && helpFor[0] != HelpCommand)
-                Fail(ExitUsage, "unknown command '" + helpFor[0] + "'");
+                Fail(ExitUsage, "unknown command '" + FileName(helpFor[0]) + "'");
             about = app.get_subcommand(helpFor[0]);
         }
-        return Shown([&] {
-            // As CMD --help shows it: the usage line names the tool.
-            std::cout << about->help(about == &app ? "" : "zeltcrypt");
-            return ExitSuccess;
-        });
+        // As CMD --help shows it: the usage line names the tool.
+        return Show(about->help(about == &app ? "" : "zeltcrypt"));
     }
     for (const CLI::Option* option : parsed.fileOptions)
         if (option->count() > 0 && option->as<std::string>().empty())
             Fail(ExitUsage, option->get_name() + " needs a file name, not an empty value");
+    std::string unmatched;
+    parsed.options.files = platform::ExpandWildcards(parsed.options.files, unmatched);
+    if (!unmatched.empty())
+        Fail(ExitRefused, "no file matches " + FileName(unmatched));
     for (const auto& [sub, command] : subcommands)
         if (sub->parsed())
             command->run(parsed.options);

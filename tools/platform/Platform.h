@@ -1,0 +1,51 @@
+// What the tool does differently on POSIX systems and on Windows, behind
+// one header: a file per platform implements it (Posix.cpp, Windows.cpp).
+// Everywhere else the tool is the same program.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace zeltcrypt_tool::platform {
+
+// The program's arguments as UTF-8. Windows hands a program its arguments
+// in the ANSI code page unless the manifest's UTF-8 code page took effect
+// (from Windows 10 1903 on); they are read there as UTF-16 instead, so that
+// the same text typed anywhere gives the same bytes.
+std::vector<std::string> Arguments(int argc, char** argv);
+
+// Whether an argument asks for help in the platform's own manner ("-?",
+// and "/?" on Windows), as --help does.
+bool IsHelpSwitch(const std::string& argument);
+
+// File arguments with their wildcards expanded where no shell did it
+// (Windows: cmd.exe passes "*.txt" as it stands), in the order of their
+// names. A pattern that matches no file is named in unmatched.
+std::vector<std::string> ExpandWildcards(const std::vector<std::string>& files, std::string& unmatched);
+
+// An environment variable's value, as UTF-8, into value (which the caller
+// wipes). false when it is not set.
+bool ReadEnvironment(const char* name, std::string& value);
+
+// size bytes from the system's generator of secrets (getrandom,
+// BCryptGenRandom). false with errno set when it has none to give.
+bool FillRandom(unsigned char* bytes, size_t size);
+
+// Writes bytes to standard output (fd 1) or standard error (fd 2). A
+// Windows console gets them as UTF-16 text, so that it shows UTF-8 in any
+// code page; files and pipes get the bytes. false with errno set.
+bool WriteStandard(int fd, const char* bytes, size_t size);
+
+// The line end of new output: what the platform's text files use.
+extern const char* const NewLine;
+
+// How the platform's users turn a file into UTF-8: advice that follows
+// "save it as UTF-8".
+std::string Utf8Advice(const std::string& shownName, bool fromUtf16);
+
+// A command line that sets an environment variable and runs the tool, in
+// the form of the shell that the platform's users type in.
+std::string VariableExample(const char* variable, const char* command);
+
+}  // namespace zeltcrypt_tool::platform

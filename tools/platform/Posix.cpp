@@ -1,0 +1,75 @@
+#include "platform/Platform.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <sys/random.h>
+#include <unistd.h>
+
+namespace zeltcrypt_tool::platform {
+
+const char* const NewLine = "\n";
+
+std::vector<std::string> Arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+bool IsHelpSwitch(const std::string& argument)
+{
+    return argument == "-?";  // "/?" is a file name here
+}
+
+std::vector<std::string> ExpandWildcards(const std::vector<std::string>& files, std::string& unmatched)
+{
+    unmatched.clear();  // the shell has expanded what was meant to be
+    return files;
+}
+
+bool ReadEnvironment(const char* name, std::string& value)
+{
+    const char* set = std::getenv(name);
+    if (!set)
+        return false;
+    value = set;
+    return true;
+}
+
+bool FillRandom(unsigned char* bytes, size_t size)
+{
+    for (size_t at = 0; at < size;) {
+        const ssize_t got = getrandom(bytes + at, size - at, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        at += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool WriteStandard(int fd, const char* bytes, size_t size)
+{
+    for (size_t at = 0; at < size;) {
+        const ssize_t wrote = write(fd, bytes + at, size - at);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        at += static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+std::string Utf8Advice(const std::string& shownName, bool fromUtf16)
+{
+    return std::string("convert it with iconv -f ") + (fromUtf16 ? "UTF-16" : "WINDOWS-1252") + " -t UTF-8 " +
+           shownName;
+}
+
+std::string VariableExample(const char* variable, const char* command)
+{
+    return std::string("  ") + variable + "=... " + command + "\n";
+}
+
+}  // namespace zeltcrypt_tool::platform

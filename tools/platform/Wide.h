@@ -1,0 +1,44 @@
+// UTF-8, the tool's own encoding, and UTF-16, Windows' own, into each
+// other: every name and text is handed to the W functions, so that no
+// ANSI code page stands between a name typed and the file opened.
+#pragma once
+
+#include <string>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace zeltcrypt_tool::platform {
+
+inline std::wstring Widen(const std::string& text)
+{
+    std::wstring wide;
+    const int size = static_cast<int>(text.size());
+    const int length = size ? MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0) : 0;
+    wide.resize(static_cast<size_t>(length));
+    if (length)
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+    return wide;
+}
+
+// Into narrow, which keeps its block when it is large enough (so that a
+// secret is not copied on the way).
+inline void NarrowInto(const wchar_t* wide, size_t count, std::string& narrow)
+{
+    const int size = static_cast<int>(count);
+    const int length = size ? WideCharToMultiByte(CP_UTF8, 0, wide, size, nullptr, 0, nullptr, nullptr) : 0;
+    narrow.resize(static_cast<size_t>(length));
+    if (length)
+        WideCharToMultiByte(CP_UTF8, 0, wide, size, narrow.data(), length, nullptr, nullptr);
+}
+
+inline std::string Narrow(const std::wstring& wide)
+{
+    std::string narrow;
+    NarrowInto(wide.data(), wide.size(), narrow);
+    return narrow;
+}
+
+}  // namespace zeltcrypt_tool::platform
