@@ -28,8 +28,15 @@ install(FILES ${PROJECT_BINARY_DIR}/zeltcryptConfig.cmake
   ${PROJECT_BINARY_DIR}/zeltcryptConfigVersion.cmake
   DESTINATION ${ZELTCRYPT_CMAKE_DIR} COMPONENT development)
 
-# Relative to the .pc file, so that the installed tree can be moved.
-file(RELATIVE_PATH ZELTCRYPT_PC_TO_PREFIX /p/${CMAKE_INSTALL_LIBDIR}/pkgconfig /p)
+# The prefix as Debian's own .pc files give it (/usr in the package), so
+# that a link or a sysroot reaches the same files; only the Windows zip,
+# which is unpacked anywhere, has it relative to the .pc file.
+if(WIN32)
+  file(RELATIVE_PATH to_prefix /p/${CMAKE_INSTALL_LIBDIR}/pkgconfig /p)
+  set(ZELTCRYPT_PC_PREFIX "\${pcfiledir}/${to_prefix}")
+else()
+  set(ZELTCRYPT_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/zeltcrypt.pc.in ${PROJECT_BINARY_DIR}/zeltcrypt.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/zeltcrypt.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT development)

@@ -14,13 +14,35 @@ set(CPACK_THREADS 0)
 
 if(WIN32)
   # Windows' own line ends for the text files, which Notepad shows as lines.
-  foreach(text README.md LICENSE)
-    file(READ ${PROJECT_SOURCE_DIR}/${text} content)
+  function(zeltcrypt_install_crlf source destination)
+    get_filename_component(name ${source} NAME)
+    file(READ ${source} content)
     string(REPLACE "\r\n" "\n" content "${content}")
     string(REPLACE "\n" "\r\n" content "${content}")
-    file(WRITE ${PROJECT_BINARY_DIR}/crlf/${text} "${content}")
-    install(FILES ${PROJECT_BINARY_DIR}/crlf/${text} DESTINATION . COMPONENT runtime)
+    file(WRITE ${PROJECT_BINARY_DIR}/crlf/${destination}/${name} "${content}")
+    install(FILES ${PROJECT_BINARY_DIR}/crlf/${destination}/${name} DESTINATION ${destination} COMPONENT runtime)
+  endfunction()
+  foreach(text README.md LICENSE CHANGELOG.md SECURITY.md docs/windows/README.txt)
+    zeltcrypt_install_crlf(${PROJECT_SOURCE_DIR}/${text} .)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${text})
   endforeach()
+  # The manual pages as plain text, for a machine without man.
+  find_program(GROFF groff)
+  if(GROFF)
+    foreach(page tools/zeltcrypt.1 docs/man/EncryptPassword.3 docs/man/DecryptPassword.3)
+      get_filename_component(name ${page} NAME_WE)
+      set(text ${PROJECT_BINARY_DIR}/man-text/${name}.txt)
+      add_custom_command(OUTPUT ${text}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man-text
+        COMMAND ${GROFF} -man -Tascii -P-cbou ${PROJECT_SOURCE_DIR}/${page} | sed "s/$/\r/" > ${text}
+        DEPENDS ${PROJECT_SOURCE_DIR}/${page} VERBATIM)
+      list(APPEND texts ${text})
+    endforeach()
+    add_custom_target(manual_texts ALL DEPENDS ${texts})
+    install(FILES ${texts} DESTINATION man COMPONENT runtime)
+  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/zeltcrypt/zeltcrypt.def DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    COMPONENT development)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME zeltcrypt-${PROJECT_VERSION}-win64)
   # Every entry dated at the commit (SOURCE_DATE_EPOCH), not at the build,
@@ -45,10 +67,6 @@ else()
     COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/debian/changelog > ${PROJECT_BINARY_DIR}/debian/changelog.gz
     DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog VERBATIM)
   add_custom_target(debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
-
-  # The Python module, for Debian's python3: pure Python, for every machine.
-  install(FILES ${PROJECT_SOURCE_DIR}/bindings/python/zeltcrypt/__init__.py
-    DESTINATION lib/python3/dist-packages/zeltcrypt COMPONENT python)
 
   foreach(pair runtime:libzeltcrypt1 development:libzeltcrypt-dev tool:zeltcrypt python:python3-zeltcrypt)
     string(REPLACE ":" ";" pair ${pair})

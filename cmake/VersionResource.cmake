@@ -1,6 +1,7 @@
 # zeltcrypt_version_resource(TARGET FILE TYPE DESCRIPTION [MANIFEST]): a
 # VERSIONINFO resource for TARGET on Windows (FILE its file name, TYPE
-# VFT_DLL or VFT_APP), and with MANIFEST the application manifest.
+# VFT_DLL or VFT_APP), and with MANIFEST the application manifest; and the
+# image version in the PE header.
 function(zeltcrypt_version_resource target file type description)
   if(NOT WIN32)
     return()
@@ -17,4 +18,10 @@ function(zeltcrypt_version_resource target file type description)
   endif()
   configure_file(${PROJECT_SOURCE_DIR}/cmake/Version.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${file}.rc @ONLY)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${file}.rc)
+  # The PE header's image version, which tools read without the resource.
+  # CMake writes 0.0 for a target without VERSION, and VERSION on a program
+  # would give it a versioned file name and a link; given with the
+  # libraries, these flags come after CMake's and win.
+  target_link_libraries(${target} PRIVATE
+    -Wl,--major-image-version,${PROJECT_VERSION_MAJOR},--minor-image-version,${PROJECT_VERSION_MINOR})
 endfunction()

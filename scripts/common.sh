@@ -1,7 +1,8 @@
 # Shared by scripts/check and scripts/demo: installs what is missing, builds.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-JOBS=$(nproc 2>/dev/null || echo 2)
+# The caller's JOBS wins: a shared machine's user knows better than nproc.
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # Every build and its log live here; a fresh clone has no such folder yet.
 mkdir -p "$ROOT/build"
 
@@ -9,7 +10,8 @@ mkdir -p "$ROOT/build"
 # oracles, GoogleTest, Google Benchmark, valgrind, the bindings' runtimes).
 BUILD_PACKAGES=(cmake make pkg-config binutils libcli11-dev)
 NATIVE_PACKAGES=(g++ libcrypto++-dev libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind
-                 python3 python3-venv python3-setuptools mono-mcs mono-runtime)
+                 python3 python3-venv python3-setuptools python3-wheel python3-build python3-mypy
+                 mono-mcs mono-runtime)
 
 # Installs the Debian packages that are not installed yet, and only those.
 # Without apt (not a Debian system) it only says what the build needs.
@@ -36,17 +38,39 @@ InstallMissing() {
         "${missing[@]}" >/dev/null
 }
 
-# BuildTree NAME [cmake options...]: configures and builds build/NAME; the
-# build's output is shown only when it fails.
+# BuildTree NAME [cmake options...]: configures and builds build/NAME. The
+# build's whole output goes to its log, shown when it fails; on a terminal
+# its progress stays in view on one line, elsewhere each step says when it
+# is done and how long it took.
 BuildTree() {
-    local name=$1 log
+    local name=$1 log start
     shift
     log=$ROOT/build/$name.log
-    echo "$name: configuring and building in build/$name (log: build/$name.log)"
-    if ! { cmake -S "$ROOT" -B "$ROOT/build/$name" "$@" && cmake --build "$ROOT/build/$name" -j "$JOBS"; } \
-            >"$log" 2>&1; then
+    echo "$name: configuring and building in build/$name with $JOBS jobs (log: build/$name.log)"
+    start=$SECONDS
+    if ! cmake -S "$ROOT" -B "$ROOT/build/$name" "$@" >"$log" 2>&1; then
         cat "$log"
         echo "build $name failed" >&2
         return 1
     fi
+    echo "$name: configured in $((SECONDS - start)) s"
+    start=$SECONDS
+    local status=0
+    if [ -t 1 ]; then
+        set +e +o pipefail
+        cmake --build "$ROOT/build/$name" -j "$JOBS" 2>&1 | tee -a "$log" |
+            grep --line-buffered -oE '^\[ *[0-9]+%\] [^ ]+ [^ ]+ [^ ]+' |
+            while IFS= read -r line; do printf '\r\033[K%s: %.70s' "$name" "$line"; done
+        status=${PIPESTATUS[0]}
+        set -e -o pipefail
+        printf '\r\033[K'
+    else
+        cmake --build "$ROOT/build/$name" -j "$JOBS" >>"$log" 2>&1 || status=$?
+    fi
+    if [ "$status" -ne 0 ]; then
+        cat "$log"
+        echo "build $name failed" >&2
+        return 1
+    fi
+    echo "$name: built in $((SECONDS - start)) s"
 }

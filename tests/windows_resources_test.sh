@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # windows_resources_test.sh OBJDUMP VERSION FILE...: each Windows file carries
 # a version resource with the header's version and the product's name and
-# licence, as Properties, Details shows them; an exe carries its manifest
+# licence, as Properties, Details shows them, and the image version in its
+# PE header; an exe carries its manifest
 # (asInvoker, UTF-8 as its code page).
 set -euo pipefail
 objdump=$1 version=$2
@@ -15,6 +16,10 @@ for file in "$@"; do
         grep -A1 -x "$field" <<<"$words" | tail -n1 | grep -qx "$version" || fail "$field is not $version"
     done
     grep -A1 -x ProductName <<<"$words" | grep -qx zeltcrypt || fail "ProductName is not zeltcrypt"
+    # The PE header's image version too, which tools read without the resource.
+    image=$("$objdump" -p "$file" | awk '/^MajorImageVersion/ {major = $2} /^MinorImageVersion/ {minor = $2}
+                                         END {print major + 0 "." minor + 0}')
+    [ "$image" = "${version%.*}" ] || fail "its image version is $image, not ${version%.*}"
     grep -A1 -x LegalCopyright <<<"$words" | grep -q 'MIT' || fail "LegalCopyright names no licence"
     if [[ $file == *.exe ]]; then
         grep -q 'Entry: ID: 0x000018' <<<"$table" || fail "has no manifest (RT_MANIFEST)"

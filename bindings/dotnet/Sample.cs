@@ -2,6 +2,7 @@
 // the key text in ZELTCRYPT_KEY and decrypts the text again.
 //   mono Sample.exe PASSWORD
 using System;
+using Zeltcrypt;
 
 static class Sample
 {
@@ -13,11 +14,11 @@ static class Sample
             return 2;
         }
         try {
-            string text = Zeltcrypt.Zeltcrypt.Encrypt(key, args[0]);
+            string text = PasswordText.Encrypt(key, args[0]);
             Console.WriteLine(text);
-            Console.WriteLine(Zeltcrypt.Zeltcrypt.Decrypt(key, text));
+            Console.WriteLine(PasswordText.Decrypt(key, text));
             return 0;
-        } catch (Zeltcrypt.ZeltcryptException e) {
+        } catch (ZeltcryptException e) {
             Console.Error.WriteLine(e.Message);
             return 1;
         }
