@@ -5,6 +5,9 @@
  * comes back.
  *
  *   zeltcrypt-host LIBRARY KEY_FILE < password
+ *
+ * It stands alone, to be read and copied: its few lines of loading are its
+ * own, though the tests share theirs (tests/support/Loader.h).
  */
 #include "zeltcrypt/zeltcrypt.h"
 

@@ -5,7 +5,7 @@ set -euo pipefail
 source=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cmake -S "$source/tests/subproject" -B "$work" -DZELTCRYPT_SOURCE_DIR="$source" \
+cmake -S "$source/tests/hosts/subproject" -B "$work" -DZELTCRYPT_SOURCE_DIR="$source" \
     -DCMAKE_BUILD_TYPE=Release >"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
 cmake --build "$work" --target consumer -j 2 >>"$work/log" 2>&1 || { cat "$work/log"; exit 1; }
 text=$("$work/consumer")

@@ -11,16 +11,15 @@
  */
 #include "zeltcrypt/zeltcrypt.h"
 
-#include <dlfcn.h>
+#include "Loader.h"
+
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-typedef int (*ExportFn)(const char *, const char *, char *, int);
-
-static ExportFn encrypt, decrypt;
+static ZeltcryptExport encrypt, decrypt;
 static const char Key[] = "late caller key";
 static const char Password[] = "saved on shutdown, 24 ch";
 static char expected[ZELTCRYPT_OUT_SIZE];
@@ -49,29 +48,21 @@ static void *Worker(void *unused)
     return NULL;
 }
 
-static ExportFn Find(void *library, const char *name)
-{
-    ExportFn fn;
-    void *found = dlsym(library, name);
-    memcpy(&fn, &found, sizeof fn);
-    return fn;
-}
-
 int main(int argc, char **argv)
 {
-    void *library;
+    ZeltcryptLibrary library;
     int i;
     if (argc != 3)
         return 2;
     if (strcmp(argv[2], "atexit") == 0)
         atexit(AtExit); /* runs after the library's own static destruction */
-    library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    library = LoadZeltcrypt(argv[1]);
     if (!library) {
-        fprintf(stderr, "%s\n", dlerror());
+        fprintf(stderr, "%s\n", LoadError());
         return 2;
     }
-    encrypt = Find(library, "EncryptPassword");
-    decrypt = Find(library, "DecryptPassword");
+    encrypt = FindExport(library, "EncryptPassword");
+    decrypt = FindExport(library, "DecryptPassword");
     if (!encrypt || !decrypt || encrypt(Key, Password, expected, sizeof expected) != ZELTCRYPT_OK)
         return 2;
     if (strcmp(argv[2], "threads") == 0) {

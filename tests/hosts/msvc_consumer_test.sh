@@ -8,7 +8,7 @@ clang=$1 lld=$2 kernel32=$3 lib=$4 dll=$5 run=$6 prefix=$7 source=$8
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$clang" --target=x86_64-pc-windows-msvc -O2 -ffreestanding -fno-stack-protector -fno-builtin \
-    -I"$source" -c "$source/tests/consumer/msvc_consumer.c" -o "$work/consumer.obj"
+    -I"$source" -c "$source/tests/hosts/consumer/msvc_consumer.c" -o "$work/consumer.obj"
 "$lld" /nologo /entry:Start /subsystem:console /nodefaultlib "$work/consumer.obj" "$lib" "$kernel32" \
     /out:"$work/consumer.exe"
 cp "$dll" "$work/"

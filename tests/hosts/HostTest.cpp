@@ -2,19 +2,13 @@
 // names it exports (exports_test.sh checks that it exports nothing else).
 #include "zeltcrypt/zeltcrypt.h"
 
+#include "Loader.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 #include <string>
 
-using testing_support::ExportFn;
 
 namespace {
 
@@ -23,29 +17,15 @@ const char HostKey[] = "\x9b\x36\x16\x52\x08\xa7\xf0\x6a\x58\x6a\xc9\x7d";
 const char HostPassword[] = "\x66\x7b\x30\x4f\x3a\x39\x73\x6d\x3d\x71\x45\x3a";
 const char HostText[] = "xEuD+haGGg7PXr0IHDRcOg==";
 
-#if defined(_WIN32)
-using Library = HMODULE;
-Library Load(const char* path) { return LoadLibraryA(path); }
-void* Find(Library library, const char* name)
-{
-    return reinterpret_cast<void*>(GetProcAddress(library, name));
-}
-void Unload(Library library) { FreeLibrary(library); }
-#else
-using Library = void*;
-Library Load(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
-void* Find(Library library, const char* name) { return dlsym(library, name); }
-void Unload(Library library) { dlclose(library); }
-#endif
 
 }  // namespace
 
 TEST(Host, LoadsTheLibraryAndCallsTheExportsByName)
 {
-    const Library library = Load(ZELTCRYPT_LIBRARY);
+    const ZeltcryptLibrary library = LoadZeltcrypt(ZELTCRYPT_LIBRARY);
     ASSERT_NE(library, nullptr) << ZELTCRYPT_LIBRARY;
-    const auto encrypt = reinterpret_cast<ExportFn>(Find(library, "EncryptPassword"));
-    const auto decrypt = reinterpret_cast<ExportFn>(Find(library, "DecryptPassword"));
+    const auto encrypt = FindExport(library, "EncryptPassword");
+    const auto decrypt = FindExport(library, "DecryptPassword");
     ASSERT_NE(encrypt, nullptr);
     ASSERT_NE(decrypt, nullptr);
     // A frozen answer of an independent implementation, and its way back.
@@ -56,5 +36,5 @@ TEST(Host, LoadsTheLibraryAndCallsTheExportsByName)
     EXPECT_STREQ(back, HostPassword);
     EXPECT_EQ(encrypt(HostKey, std::string(25, 'x').c_str(), text, sizeof text),
               ZELTCRYPT_INPUT_TOO_LONG);
-    Unload(library);
+    UnloadZeltcrypt(library);
 }
