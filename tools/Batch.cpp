@@ -2,11 +2,10 @@
 
 #include "Text.h"
 #include "platform/Platform.h"
-#include "zeltcrypt/Base64String.h"
+#include "TextFormat.h"
 #include "zeltcrypt/zeltcrypt.h"
 
 #include <cstring>
-#include <string_view>
 
 namespace zeltcrypt_tool {
 namespace {
@@ -36,38 +35,18 @@ Step Decrypt(const std::string& key, const std::string& text)
 // spaces that filled it to whole blocks (0 for a length no text has).
 size_t PaddedPasswordLength(size_t n)
 {
-    for (size_t padded = 0; padded <= ZELTCRYPT_PASSWORD_MAX; padded += 8)
-        if (ZELTCRYPT_TEXT_LENGTH(padded) == n)
-            return padded;
-    return 0;
+    const int padded = zeltcrypt::PaddedLengthOfText(n);
+    return padded > 0 ? static_cast<size_t>(padded) : 0;
 }
 
-// Whether text is exactly what an encryptor writes for some password: the
-// text length of a password length, in canonical Base64, i.e. decoding and
-// re-encoding it gives it back.
 bool IsCanonicalText(const std::string& text)
 {
-    const std::string_view alphabet = zeltcrypt::Base64Alphabet;
-    const size_t n = text.size(), padded = PaddedPasswordLength(n);
-    if (padded == 0)
-        return n == 0;
-    // 8 and 16 cipher bytes end in a group of 2 and of 1 byte: "=" and "==".
-    const size_t pads = (3 - padded % 3) % 3;
-    const size_t characters = n - pads;
-    if (text.find_first_not_of(alphabet) < characters)
-        return false;
-    if (text.compare(characters, pads, std::string(pads, '=')) != 0)
-        return false;
-    // The bits of the last character that fill no byte must be zero.
-    const size_t last = alphabet.find(text[characters - 1]);
-    return pads == 0 || (last & (pads == 1 ? 3u : 15u)) == 0;
+    return zeltcrypt::IsCanonicalText(text.data(), text.size());
 }
 
-enum class Input { Password, Text };
-
-// The message for a result code of EncryptPassword (input a password) or
-// DecryptPassword (input a text).
-std::string MessageFor(int code, Input input)
+// The message for a result code of EncryptPassword (input a "password")
+// or DecryptPassword (input a "text").
+std::string MessageFor(int code, const std::string& input)
 {
     const auto longer = [](const char* what, int limit) {
         return std::string(what) + " is longer than " + std::to_string(limit) + " bytes";
@@ -76,8 +55,7 @@ std::string MessageFor(int code, Input input)
     case ZELTCRYPT_BAD_ARGUMENT: return "invalid argument";
     case ZELTCRYPT_KEY_TOO_LONG: return longer("key text", ZELTCRYPT_KEY_TEXT_MAX);
     case ZELTCRYPT_INPUT_TOO_LONG:
-        return input == Input::Password ? longer("password", ZELTCRYPT_PASSWORD_MAX)
-                                        : longer("text", ZELTCRYPT_TEXT_MAX);
+        return longer(input.c_str(), input == "password" ? ZELTCRYPT_PASSWORD_MAX : ZELTCRYPT_TEXT_MAX);
     case ZELTCRYPT_OUT_TOO_SMALL: return "output buffer is too small";
     case ZELTCRYPT_FAILED: return "the cipher step failed";
     default: return "unexpected result code " + std::to_string(code);
@@ -111,6 +89,8 @@ const char* JudgeResult(const std::string& key, const std::string& text, const s
     return again.result == text ? nullptr : NotAPassword;
 }
 
+}  // namespace
+
 // Where a line's messages go: standard error, as "NAME:LINE: message".
 class LineReport {
 public:
@@ -136,12 +116,15 @@ private:
     bool m_refused = false;
 };
 
+namespace {
+
 // A password that decrypt would refuse, or give back otherwise, is not
 // taken: control characters, bytes that are not UTF-8 (unless anyBytes), a
 // carriage return always, since it would end the line.
-void EncryptLine(const std::string& key, const std::string& password, std::string& text, LineReport& report,
+void EncryptLine(const BatchKeys& keys, const std::string& password, std::string& text, LineReport& report,
                  bool anyBytes, bool& notUtf8)
 {
+    const std::string& key = keys.key;
     if (password.find('\r') != std::string::npos)
         return report.Refuse("the password holds a carriage return, which decrypt would refuse");
     if (!anyBytes) {
@@ -157,22 +140,23 @@ void EncryptLine(const std::string& key, const std::string& password, std::strin
         report.Warn("the password ends in spaces; they will not come back on decryption");
     const Step step = Encrypt(key, password);
     if (step.code != ZELTCRYPT_OK)
-        return report.Refuse(MessageFor(step.code, Input::Password));
+        return report.Refuse(MessageFor(step.code, "password"));
     text = step.result;
 }
 
-void DecryptLine(const std::string& key, const std::string& text, std::string& password, LineReport& report,
-                 bool anyBytes)
+void DecryptLine(const BatchKeys& keys, const std::string& text, std::string& password, LineReport& report,
+                 bool anyBytes, bool&)
 {
+    const std::string& key = keys.key;
     if (text.size() > ZELTCRYPT_TEXT_MAX)
-        return report.Refuse(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, Input::Text));
+        return report.Refuse(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, "text"));
     // The lenient decoder gives bytes for any text; only what an encryptor
     // wrote gives a password back.
     if (!IsCanonicalText(text))
         return report.Refuse(NotCanonical);
     Step step = Decrypt(key, text);
     if (step.code != ZELTCRYPT_OK)
-        return report.Refuse(MessageFor(step.code, Input::Text));
+        return report.Refuse(MessageFor(step.code, "text"));
     if (const char* fault = JudgeResult(key, text, step.result, anyBytes)) {
         Wipe(step.result);
         return report.Refuse(fault);
@@ -180,11 +164,12 @@ void DecryptLine(const std::string& key, const std::string& text, std::string& p
     password = std::move(step.result);
 }
 
-void RekeyLine(const std::string& key, const std::string& newKey, const std::string& text, std::string& newText,
-               LineReport& report, bool anyBytes)
+void RekeyLine(const BatchKeys& keys, const std::string& text, std::string& newText, LineReport& report,
+               bool anyBytes, bool& notUtf8)
 {
+    const std::string& newKey = keys.newKey;
     std::string password;
-    DecryptLine(key, text, password, report, anyBytes);
+    DecryptLine(keys, text, password, report, anyBytes, notUtf8);
     if (report.Refused())
         return;
     Step encrypted = Encrypt(newKey, password);
@@ -194,7 +179,7 @@ void RekeyLine(const std::string& key, const std::string& newKey, const std::str
     Wipe(password);
     Wipe(check.result);
     if (encrypted.code != ZELTCRYPT_OK)
-        return report.Refuse(MessageFor(encrypted.code, Input::Password));
+        return report.Refuse(MessageFor(encrypted.code, "password"));
     if (!same)
         return report.Refuse("the new text does not decrypt to the same password");
     newText = encrypted.result;
@@ -221,18 +206,18 @@ std::string ProblemWith(const std::string& key, const std::string& text, bool an
 
 }  // namespace
 
+const Conversion Encryption{EncryptLine, "password"};
+const Conversion Decryption{DecryptLine, "text"};
+const Conversion Rekeying{RekeyLine, "text"};
+
 void Batch::TakeLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd)
 {
     LineReport report(source, number);
     std::string result;
     if (line.find('\0') != std::string::npos)
         report.Refuse("the line holds a zero byte");
-    else if (m_conversion == Conversion::Encrypt)
-        EncryptLine(m_key, line, result, report, m_anyBytes, m_notUtf8);
-    else if (m_conversion == Conversion::Decrypt)
-        DecryptLine(m_key, line, result, report, m_anyBytes);
     else
-        RekeyLine(m_key, m_newKey, line, result, report, m_anyBytes);
+        m_conversion.convert(m_keys, line, result, report, m_anyBytes, m_notUtf8);
     if (report.Refused())
         ++m_failures;
     Keep(result, lineEnd);
@@ -241,9 +226,7 @@ void Batch::TakeLine(const std::string& source, size_t number, const std::string
 
 void Batch::TakeOverlongLine(const std::string& source, size_t number, const char* lineEnd)
 {
-    LineReport(source, number)
-        .Refuse(MessageFor(ZELTCRYPT_INPUT_TOO_LONG,
-                           m_conversion == Conversion::Encrypt ? Input::Password : Input::Text));
+    LineReport(source, number).Refuse(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, m_conversion.input));
     ++m_failures;
     Keep("", lineEnd);
 }

@@ -9,17 +9,33 @@
 
 namespace zeltcrypt_tool {
 
-enum class Conversion { Encrypt, Decrypt, Rekey };
+class LineReport;
+
+// The key texts of a batch; both must outlive it. newKey is rekey's alone.
+struct BatchKeys {
+    const std::string& key;
+    const std::string& newKey;
+};
+
+// What a batch does to each line: encrypt a password into a text, decrypt a
+// text into a password, or rekey a text into a text under the new key text.
+// convert gives the line's result, or refuses the line on report; with
+// anyBytes a password may be any bytes but a line break. An overlong line
+// is called what input names.
+struct Conversion {
+    void (*convert)(const BatchKeys& keys, const std::string& line, std::string& result, LineReport& report,
+                    bool anyBytes, bool& notUtf8);
+    const char* input;  // "password" or "text"
+};
+extern const Conversion Encryption, Decryption, Rekeying;
 
 class Batch {
 public:
-    // key (and newKey for Rekey) must outlive the batch; out receives one
-    // line per input line. A password must be UTF-8 text without control
-    // characters; with anyBytes, any bytes but a line break are, as long as
-    // they encrypt back to their text.
-    Batch(Conversion conversion, const std::string& key, const std::string& newKey, SecretBuffer& out,
-          bool anyBytes = false)
-        : m_conversion(conversion), m_key(key), m_newKey(newKey), m_out(out), m_anyBytes(anyBytes)
+    // out receives one line per input line. A password must be UTF-8 text
+    // without control characters; with anyBytes, any bytes but a line break
+    // are, as long as they encrypt back to their text.
+    Batch(const Conversion& conversion, BatchKeys keys, SecretBuffer& out, bool anyBytes)
+        : m_conversion(conversion), m_keys(keys), m_out(out), m_anyBytes(anyBytes)
     {
     }
 
@@ -38,9 +54,8 @@ public:
 private:
     void Keep(const std::string& result, const char* lineEnd);
 
-    Conversion m_conversion;
-    const std::string& m_key;
-    const std::string& m_newKey;
+    const Conversion& m_conversion;
+    BatchKeys m_keys;
     SecretBuffer& m_out;
     bool m_anyBytes;
     bool m_notUtf8 = false;

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "Batch.h"
 #include "Files.h"
 #include "KeyText.h"
 #include "Messages.h"
@@ -7,7 +8,8 @@
 #include "Secret.h"
 #include "Terminal.h"
 #include "platform/Platform.h"
-#include "zeltcrypt/Base64String.h"
+#include "TextFormat.h"
+#include "zeltcrypt/zeltcrypt.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -184,30 +186,39 @@ private:
     std::string m_key, m_newKey;
 };
 
-}  // namespace
+// What tells the three conversions apart, beside what they do to a line.
+struct ConversionCommand {
+    const Conversion& conversion;
+    Output::Kind output;
+    const char* outputIsInput;  // what to add when an output is also an input
+    bool enciphers;             // the key text is asked for twice at a prompt
+    bool rekeys;                // a new key text too
+    bool asksOnTerminal;        // with no files and a terminal, one password is asked for
+};
 
-void Convert(Conversion conversion, const Options& options)
+// Every line of every input converted, or nothing written.
+void Convert(const ConversionCommand& command, const Options& options)
 {
-    Job job(options, conversion == Conversion::Decrypt ? Output::Kind::Passwords : Output::Kind::Texts,
-            conversion == Conversion::Rekey ? "; use --in-place to rewrite a file" : "");
-    job.TakeKey(conversion == Conversion::Encrypt);
-    if (conversion == Conversion::Rekey)
+    Job job(options, command.output, command.outputIsInput);
+    job.TakeKey(command.enciphers);
+    if (command.rekeys)
         job.TakeNewKey();
+    const BatchKeys keys{job.Key(), job.NewKey()};
     // On a terminal one password is asked for twice without echo, as
     // htpasswd does, instead of being read as echoed lines.
-    if (conversion == Conversion::Encrypt && options.files.empty() && InputIsTerminal()) {
+    if (command.asksOnTerminal && options.files.empty() && InputIsTerminal()) {
         std::string password = AskTwiceIfNeeded({"Password: ", "Repeat the password: ", "password", 2});
         const WipeAtEnd wipe(password);
-        Batch batch(conversion, job.Key(), job.NewKey(), job.OutputFor(0).Buffer(), options.anyBytes);
+        Batch batch(command.conversion, keys, job.OutputFor(0).Buffer(), options.anyBytes);
         batch.TakeLine("-", 1, password, LineEndFor("\n", false));
         if (batch.Failures())
-            throw Exit{ExitRefused};  // the line's message is said
+            Leave(ExitRefused);  // the line's message is said
         job.WriteAll();
         return;
     }
     size_t failures = 0;
     for (size_t i = 0; i < job.Inputs().size(); ++i) {
-        Batch batch(conversion, job.Key(), job.NewKey(), job.OutputFor(i).Buffer(), options.anyBytes);
+        Batch batch(command.conversion, keys, job.OutputFor(i).Buffer(), options.anyBytes);
         ReadLines(batch, job.Inputs()[i], options.inPlace);
         failures += batch.Failures();
         if (batch.NotUtf8())
@@ -217,6 +228,23 @@ void Convert(Conversion conversion, const Options& options)
     if (failures)
         Fail(ExitRefused, std::to_string(failures) + " line(s) failed; nothing was written");
     job.WriteAll();
+}
+
+}  // namespace
+
+void Encrypt(const Options& options)
+{
+    Convert({Encryption, Output::Kind::Texts, "", true, false, true}, options);
+}
+
+void Decrypt(const Options& options)
+{
+    Convert({Decryption, Output::Kind::Passwords, "", false, false, false}, options);
+}
+
+void Rekey(const Options& options)
+{
+    Convert({Rekeying, Output::Kind::Texts, "; use --in-place to rewrite a file", false, true, false}, options);
 }
 
 void CheckTexts(const Options& options)
@@ -236,7 +264,7 @@ void CheckTexts(const Options& options)
     }
     job.WriteAll();
     if (check.Failures() || unread)
-        throw Exit{ExitRefused};  // the report and the messages name every line and file that failed
+        Leave(ExitRefused);  // the report and the messages name every line and file that failed
 }
 
 void MakeNewKey(const Options& options)
@@ -248,7 +276,7 @@ void MakeNewKey(const Options& options)
                           "(rekey the texts made with it first)");
     // 16 characters of the Base64 alphabet, 6 random bits each: 96 bits, all
     // that 16 bytes of a text safe in any configuration file can hold.
-    unsigned char random[16];
+    unsigned char random[ZELTCRYPT_KEY_BYTES];
     if (!platform::FillRandom(random, sizeof random))
         FailWithErrno("the system's generator of random numbers", errno);
     const std::string_view alphabet = zeltcrypt::Base64Alphabet;

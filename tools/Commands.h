@@ -2,8 +2,6 @@
 // succeeded and fails through Exit otherwise.
 #pragma once
 
-#include "Batch.h"
-
 #include <string>
 #include <vector>
 
@@ -12,12 +10,15 @@ namespace zeltcrypt_tool {
 struct Options {
     std::string keyFile, newKeyFile, output;
     bool inPlace = false, anyBytes = false, force = false;
-    std::vector<std::string> files;  // none: standard input
+    std::vector<std::string> files;    // none: standard input
+    std::vector<std::string> helpFor;  // help's command, if one is named
 };
 
 // encrypt, decrypt and rekey: every line of every input converted, or
 // nothing written.
-void Convert(Conversion conversion, const Options& options);
+void Encrypt(const Options& options);
+void Decrypt(const Options& options);
+void Rekey(const Options& options);
 
 // check: a report on every line, on standard output; fails with status 1,
 // after the report, when a line is not sound.

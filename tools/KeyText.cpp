@@ -12,7 +12,7 @@
 namespace zeltcrypt_tool {
 namespace {
 
-constexpr size_t FullKeyLength = 16;  // the IDEA key; a shorter text is zero-filled
+constexpr size_t FullKeyLength = ZELTCRYPT_KEY_BYTES;  // a shorter text is zero-filled
 constexpr size_t KeyFileLimit = 4096;  // read of a key file, far beyond a key text's 32 bytes
 
 // The first line without its line end: the same rule for files and variables.

@@ -22,6 +22,11 @@ void Warn(const std::string& message)
 void Fail(int status, const std::string& message)
 {
     Say(message);
+    Leave(status);
+}
+
+void Leave(int status)
+{
     throw Exit{status};
 }
 

@@ -27,6 +27,8 @@ struct Exit {
     int status;
 };
 [[noreturn]] void Fail(int status, const std::string& message);
+// The way out when the reasons were said already, a line or a file at a time.
+[[noreturn]] void Leave(int status);
 // "NAME: the reason" for the errno value of a failed call; status 1. name
 // is shown as it is: callers pass it through one of the names below.
 [[noreturn]] void FailWithErrno(const std::string& name, int error);

@@ -2,7 +2,7 @@
 // before their memory is given back, whether they end or grow.
 #pragma once
 
-#include "zeltcrypt/Wipe.h"
+#include "Wipe.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -191,7 +191,7 @@ std::string AskOnce(const char* prompt)
         // fg, and the prompt starts again.
         kill(getpid(), signal);
         if (signal != SIGTSTP && signal != SIGTTIN && signal != SIGTTOU)
-            throw Exit{ExitRefused};  // a caught signal that did not end the tool
+            Leave(ExitRefused);  // a caught signal that did not end the tool, which said nothing
     }
 }
 

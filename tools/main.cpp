@@ -10,7 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
+#include <map>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -27,17 +27,25 @@ using namespace zeltcrypt_tool;
 
 namespace {
 
-// The commands: the parser's set-up, the names help knows, the list the
-// messages give, each command's own examples, and what runs.
+void ShowHelp(const Options& options);
+
+// The commands, one row each: the parser's set-up, the names help knows,
+// the list the messages give, each command's own examples, its options and
+// the function that does its work.
 struct CommandSpec {
     const char* name;
     const char* summary;
     std::vector<std::string> (*examples)();  // the first is the general help's
     void (*run)(const Options&);
-    bool converts;  // key texts, files to read and --any-bytes
-    bool rekeys;    // a new key text and --in-place
-    bool writes;    // -o
-    bool creates;   // --force
+    struct {
+        bool keyFile;   // --key-file
+        bool newKey;    // --new-key-file and --in-place
+        bool output;    // -o
+        bool anyBytes;  // --any-bytes
+        bool force;     // --force
+        bool files;     // FILE...
+        bool command;   // COMMAND, help's
+    } takes;
 };
 
 const CommandSpec Commands[] = {
@@ -46,35 +54,36 @@ const CommandSpec Commands[] = {
          return std::vector<std::string>{"  zeltcrypt encrypt --key-file app.key passwords.txt > texts.txt\n",
                                          "  zeltcrypt encrypt --key-file app.key -o texts.txt    (asks for a password)\n"};
      },
-     [](const Options& o) { Convert(Conversion::Encrypt, o); }, true, false, true, false},
+     Encrypt, {true, false, true, true, false, true, false}},
     {"decrypt", "decrypt one text per line into passwords",
      [] {
          return std::vector<std::string>{
              platform::VariableExample("ZELTCRYPT_KEY", "zeltcrypt decrypt -o passwords.txt texts.txt"),
              "  zeltcrypt decrypt --key-file app.key --any-bytes -o raw.txt texts.txt\n"};
      },
-     [](const Options& o) { Convert(Conversion::Decrypt, o); }, true, false, true, false},
+     Decrypt, {true, false, true, true, false, true, false}},
     {"rekey", "re-encrypt texts under a new key text",
      [] {
          return std::vector<std::string>{
              "  zeltcrypt rekey --key-file old.key --new-key-file new.key --in-place texts.txt\n",
              "  zeltcrypt rekey --key-file old.key --new-key-file new.key -o new.txt texts.txt\n"};
      },
-     [](const Options& o) { Convert(Conversion::Rekey, o); }, true, true, true, false},
+     Rekey, {true, true, true, true, false, true, false}},
     {"check", "report whether each text is sound; shows no password",
      [] {
          return std::vector<std::string>{"  zeltcrypt check --key-file app.key texts.txt\n",
                                          "  zeltcrypt check --key-file app.key *.txt\n"};
      },
-     CheckTexts, true, false, false, false},
+     CheckTexts, {true, false, false, true, false, true, false}},
     {"new-key", "make a fresh key text from the system's random numbers",
      [] {
-         return std::vector<std::string>{"  zeltcrypt new-key -o app.key\n",
-                                         "  zeltcrypt new-key > app.key\n"};
+         return std::vector<std::string>{"  zeltcrypt new-key -o app.key\n", "  zeltcrypt new-key > app.key\n"};
      },
-     MakeNewKey, false, false, true, true},
+     MakeNewKey, {false, false, true, false, true, false, false}},
+    {"help", "show this help, or a command's",
+     [] { return std::vector<std::string>{"  zeltcrypt help rekey\n"}; },
+     ShowHelp, {false, false, false, false, false, false, true}},
 };
-constexpr const char* HelpCommand = "help";
 
 const CommandSpec* FindCommand(const std::string& name)
 {
@@ -88,9 +97,10 @@ const CommandSpec* FindCommand(const std::string& name)
 std::string CommandList()
 {
     std::string list;
-    for (const auto& command : Commands)
-        list += std::string(list.empty() ? "" : ", ") + command.name;
-    return list + " and " + HelpCommand;
+    const size_t count = sizeof Commands / sizeof Commands[0];
+    for (size_t i = 0; i < count; ++i)
+        list += std::string(i == 0 ? "" : i + 1 < count ? ", " : " and ") + Commands[i].name;
+    return list;
 }
 
 std::string GeneralFooter()
@@ -119,7 +129,6 @@ std::string CommandFooter(const CommandSpec& command)
 // What the parser fills in, beside the options of the commands.
 struct Parsed {
     Options options;
-    std::vector<std::string> helpFor;
     std::vector<CLI::Option*> fileOptions;  // those whose value names a file
 };
 
@@ -127,31 +136,59 @@ CLI::App* AddCommand(CLI::App& app, Parsed& parsed, const CommandSpec& command)
 {
     Options& options = parsed.options;
     CLI::App* sub = app.add_subcommand(command.name, command.summary);
-    sub->footer(CommandFooter(command));
-    if (command.converts)
+    sub->footer(command.takes.command ? "" : CommandFooter(command));
+    const auto& takes = command.takes;
+    if (takes.keyFile)
         parsed.fileOptions.push_back(
             sub->add_option("--key-file", options.keyFile, "its first line is the key text")->type_name("FILE"));
-    if (command.rekeys)
+    if (takes.newKey)
         parsed.fileOptions.push_back(sub->add_option("--new-key-file", options.newKeyFile,
                                                      "its first line is the new key text")
                                          ->type_name("FILE"));
-    if (command.writes) {
+    if (takes.output) {
         CLI::Option* output =
             sub->add_option("-o,--output", options.output,
-                            command.converts ? "write there, once all lines convert" : "write there, for its owner only")
+                            takes.files ? "write there, once all lines convert" : "write there, for its owner only")
                 ->type_name("FILE");
         parsed.fileOptions.push_back(output);
-        if (command.rekeys)
+        if (takes.newKey)
             sub->add_flag("--in-place", options.inPlace, "rewrite each FILE in place")->excludes(output);
     }
-    if (command.creates)
+    if (takes.force)
         sub->add_flag("--force", options.force, "replace the FILE of -o if it exists");
-    if (command.converts) {
+    if (takes.anyBytes)
         sub->add_flag("--any-bytes", options.anyBytes, "take passwords that are not UTF-8 text");
+    if (takes.files)
         sub->add_option("FILE", options.files, "inputs (- standard input); none: standard input")->type_name("");
-    }
+    if (takes.command)
+        sub->add_option("COMMAND", options.helpFor, "the command to explain")->type_name("");
     sub->get_formatter()->column_width(24);
     return sub;
+}
+
+// Help and the version go to standard output, as new output with the
+// platform's line ends; their write errors are reported like any other.
+int Show(std::string text)
+{
+    std::string native;
+    for (char c : text)
+        native += c == '\n' ? std::string(platform::NewLine) : std::string(1, c);
+    if (!platform::WriteStandard(1, native.data(), native.size()))
+        FailWithErrno(OutputName("-"), errno ? errno : EIO);
+    return ExitSuccess;
+}
+
+// The help of each command, and the general help under "", as the parser
+// makes them before it parses.
+std::map<std::string, std::string> HelpTexts;
+
+void ShowHelp(const Options& options)
+{
+    const std::string about = options.helpFor.empty() ? "" : options.helpFor.front();
+    const auto help = HelpTexts.find(about);
+    if (help == HelpTexts.end())
+        Fail(ExitUsage, "unknown command '" + FileName(about) + "'");
+    Show(help->second);
 }
 
 // The parser's messages in the tool's own words, as every other message is.
@@ -169,18 +206,6 @@ std::string ParserMessage(const CLI::ParseError& error)
     return message;
 }
 
-// Help and the version go to standard output, as new output with the
-// platform's line ends; their write errors are reported like any other.
-int Show(std::string text)
-{
-    std::string native;
-    for (char c : text)
-        native += c == '\n' ? std::string(platform::NewLine) : std::string(1, c);
-    if (!platform::WriteStandard(1, native.data(), native.size()))
-        FailWithErrno(OutputName("-"), errno ? errno : EIO);
-    return ExitSuccess;
-}
-
 // "--key-file=" is what a script gets from --key-file="$UNSET". The parser
 // would take the next argument as its value, and so a file of passwords as
 // the key: an empty value is refused before it parses.
@@ -193,14 +218,15 @@ void RefuseEmptyValues(const std::vector<std::string>& args)
     }
 }
 
-// While the tool holds secrets it leaves no core dump behind; and a write
-// beyond the file size limit fails with EFBIG instead of killing it.
-void HardenProcess()
+// The process as the tool needs it. On POSIX systems: while it holds
+// secrets it leaves no core dump behind, and a write beyond the file size
+// limit fails with EFBIG instead of killing it. On Windows, which writes no
+// core dump unasked: standard input and output as bytes, so that no CR is
+// added before a LF on the way out (a CRLF line would gain a second CR) and
+// no Ctrl-Z is taken as the end.
+void PrepareProcess()
 {
 #if defined(_WIN32)
-    // Bytes are what the files hold: no CR added before a LF on the way out
-    // (a CRLF line would gain a second CR), no Ctrl-Z taken as the end. (No
-    // core dump to prevent: Windows writes none unasked.)
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #else
@@ -215,7 +241,7 @@ void HardenProcess()
 
 int Main(int argc, char** argv)
 {
-    HardenProcess();
+    PrepareProcess();
     std::vector<std::string> args = platform::Arguments(argc, argv);
     for (size_t i = 1; i < args.size() && args[i] != "--"; ++i)
         if (platform::IsHelpSwitch(args[i]))
@@ -226,19 +252,20 @@ int Main(int argc, char** argv)
     app.require_subcommand(1);
     // File names such as /tmp/x are file names, not Windows-style options.
     app.allow_windows_style_options(false);
+    app.get_formatter()->column_width(24);
+    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+    app.get_formatter()->label("Subcommands", "Commands");
     Parsed parsed;
     std::vector<std::pair<CLI::App*, const CommandSpec*>> subcommands;
     for (const auto& command : Commands)
         subcommands.emplace_back(AddCommand(app, parsed, command), &command);
-    CLI::App* help = app.add_subcommand(HelpCommand, "show this help, or a command's");
-    help->footer("");
-    app.get_formatter()->column_width(24);
-    app.get_formatter()->label("SUBCOMMAND", "COMMAND");
-    app.get_formatter()->label("Subcommands", "Commands");
-    help->add_option("COMMAND", parsed.helpFor, "the command to explain");
+    // As CMD --help shows it: the usage line names the tool.
+    HelpTexts[""] = app.help();
+    for (const auto& [sub, command] : subcommands)
+        HelpTexts[command->name] = sub->help("zeltcrypt");
 
     RefuseEmptyValues(args);
-    if (args.size() > 1 && args[1][0] != '-' && !FindCommand(args[1]) && args[1] != HelpCommand)
+    if (args.size() > 1 && args[1][0] != '-' && !FindCommand(args[1]))
         Fail(ExitUsage, "unknown command '" + FileName(args[1]) + "'; the commands are " + CommandList());
     std::vector<char*> pointers;
     for (auto& arg : args)
@@ -255,18 +282,6 @@ int Main(int argc, char** argv)
         Say(FileName(ParserMessage(e)));
         Fail(ExitUsage, "run 'zeltcrypt help' for the commands and their options");
     }
-    if (help->parsed()) {
-        const std::vector<std::string> helpFor = parsed.helpFor;
-        app.clear();  // help follows the parsed command otherwise
-        CLI::App* about = &app;
-        if (!helpFor.empty()) {
-            if (!FindCommand(helpFor[0]) && helpFor[0] != HelpCommand)
-                Fail(ExitUsage, "unknown command '" + FileName(helpFor[0]) + "'");
-            about = app.get_subcommand(helpFor[0]);
-        }
-        // As CMD --help shows it: the usage line names the tool.
-        return Show(about->help(about == &app ? "" : "zeltcrypt"));
-    }
     for (const CLI::Option* option : parsed.fileOptions)
         if (option->count() > 0 && option->as<std::string>().empty())
             Fail(ExitUsage, option->get_name() + " needs a file name, not an empty value");
@@ -274,9 +289,19 @@ int Main(int argc, char** argv)
     parsed.options.files = platform::ExpandWildcards(parsed.options.files, unmatched);
     if (!unmatched.empty())
         Fail(ExitRefused, "no file matches " + FileName(unmatched));
-    for (const auto& [sub, command] : subcommands)
-        if (sub->parsed())
+    for (const auto& [sub, command] : subcommands) {
+        if (!sub->parsed())
+            continue;
+        // Exit is no exception of the standard's: the refusals pass.
+        try {
             command->run(parsed.options);
+        } catch (const std::bad_alloc&) {
+            Fail(ExitRefused, std::string(command->name) + ": out of memory");
+        } catch (const std::exception& e) {
+            Fail(ExitRefused, std::string("internal error in ") + command->name + " (" + e.what() +
+                                  "); please report it");
+        }
+    }
     return ExitSuccess;
 }
 
@@ -288,8 +313,8 @@ int main(int argc, char** argv)
         return Main(argc, argv);
     } catch (const Exit& exit) {
         return exit.status;
-    } catch (const std::exception& e) {
-        Say(e.what());
+    } catch (...) {
+        Say("internal error; please report it");
         return ExitRefused;
     }
 }

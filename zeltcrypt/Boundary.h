@@ -5,7 +5,7 @@
 #include "zeltcrypt/zeltcrypt.h"
 
 #include "zeltcrypt/IdeaCbcCrypt.h"
-#include "zeltcrypt/Wipe.h"
+#include "Wipe.h"
 
 #include <cstring>
 
@@ -16,6 +16,7 @@ constexpr int MaxPassword = ZELTCRYPT_PASSWORD_MAX;
 constexpr int MaxText = ZELTCRYPT_TEXT_MAX;
 static_assert(WorkBufferSize == ZELTCRYPT_OUT_SIZE && WorkBufferSize == MaxKeyText + 1,
               "the working buffers hold the longest key text or result and a zero byte");
+static_assert(IdeaKeyLength == ZELTCRYPT_KEY_BYTES, "the key is the key text's first bytes");
 
 // The working buffers of a call: the key buffer, and the padded password
 // or the plain buffer, 33 bytes each (room for 32 characters and a zero

@@ -8,17 +8,11 @@
 namespace zeltcrypt {
 namespace {
 
-// A password's length filled to whole blocks.
-constexpr int PaddedLength(int length)
-{
-    return (length + IdeaBlockSize - 1) / IdeaBlockSize * IdeaBlockSize;
-}
-
-// The header's rule for text lengths is the encoder's for every password.
+// The header's rule for text lengths is the format's for every password.
 constexpr bool TextLengthsAgree()
 {
     for (int n = 0; n <= MaxPassword; ++n)
-        if (ZELTCRYPT_TEXT_LENGTH(n) != static_cast<int>(Base64EncodedLength(static_cast<size_t>(PaddedLength(n)))))
+        if (ZELTCRYPT_TEXT_LENGTH(n) != static_cast<int>(TextLength(static_cast<size_t>(n))))
             return false;
     return true;
 }
@@ -34,7 +28,7 @@ int EncryptWithChecks(const char* key, const char* password, char* out, int outS
     const int length = MeasureText(password, MaxPassword);
     if (length > MaxPassword)
         return ZELTCRYPT_INPUT_TOO_LONG;
-    const int padded = PaddedLength(length);
+    const int padded = static_cast<int>(PaddedLength(static_cast<size_t>(length)));
     const int textLength = ZELTCRYPT_TEXT_LENGTH(length);
     if (outSize < textLength)
         return ZELTCRYPT_OUT_TOO_SMALL;

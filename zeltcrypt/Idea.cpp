@@ -1,6 +1,6 @@
 #include "zeltcrypt/Idea.h"
 
-#include "zeltcrypt/Wipe.h"
+#include "Wipe.h"
 
 namespace zeltcrypt {
 namespace {

@@ -1,6 +1,6 @@
 #include "zeltcrypt/IdeaCbcCrypt.h"
 
-#include "zeltcrypt/Wipe.h"
+#include "Wipe.h"
 
 #include <cstring>
 

@@ -45,6 +45,9 @@
 #define ZELTCRYPT_TEXT_MAX 32     /* longest encrypted password text */
 /* An output size that always receives the whole result and a zero byte. */
 #define ZELTCRYPT_OUT_SIZE 33
+/* The bytes of a key text that make the key (a shorter one is filled with
+ * zero bytes); the first 8 are also the initialisation vector. */
+#define ZELTCRYPT_KEY_BYTES 16
 /* The length of the text that a password of n characters gives, n from 0
  * to 24: n filled to whole 8-byte blocks, then 4 characters for every 3
  * bytes begun (0, 12, 24 or 32, as the table above says). */
@@ -68,14 +71,19 @@
 extern "C" {
 #endif
 
-/* Result codes, tested in this order; the first condition that holds decides. */
+/* Result codes, tested in this order; the first condition that holds
+ * decides. Each comment is the code's meaning, in the words that the
+ * bindings give it (the Python module takes them from here at build time;
+ * a test holds the C# class and the manual pages to them). Code 5 is
+ * reserved: with the arguments that the exports pass it, the cipher step
+ * cannot fail. */
 enum {
     ZELTCRYPT_OK = 0,             /* success */
-    ZELTCRYPT_BAD_ARGUMENT = 1,   /* a null pointer, or outSize <= 0 */
-    ZELTCRYPT_KEY_TOO_LONG = 2,   /* key text longer than 32 characters */
-    ZELTCRYPT_INPUT_TOO_LONG = 3, /* password > 24 or text > 32 characters */
-    ZELTCRYPT_OUT_TOO_SMALL = 4,  /* outSize below the least accepted size */
-    ZELTCRYPT_FAILED = 5          /* the cipher step failed (reserved: it cannot) */
+    ZELTCRYPT_BAD_ARGUMENT = 1,   /* a null argument or an output size of 0 or less */
+    ZELTCRYPT_KEY_TOO_LONG = 2,   /* the key text is longer than 32 bytes */
+    ZELTCRYPT_INPUT_TOO_LONG = 3, /* the password is longer than 24 bytes, or the text longer than 32 */
+    ZELTCRYPT_OUT_TOO_SMALL = 4,  /* the output buffer is too small */
+    ZELTCRYPT_FAILED = 5          /* the cipher step failed */
 };
 
 /*

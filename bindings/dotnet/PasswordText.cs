@@ -36,6 +36,7 @@ namespace Zeltcrypt
             Meaning = meaning;
         }
 
+        // The header's meanings, word for word (a test holds them to it).
         static string MeaningOf(int code)
         {
             switch (code) {
@@ -55,8 +56,12 @@ namespace Zeltcrypt
     /// </summary>
     public static class PasswordText
     {
-        /// <summary>Room for every result of the library and a zero byte.</summary>
+        /// <summary>Room for every result of the library and a zero byte
+        /// (the header's ZELTCRYPT_OUT_SIZE).</summary>
         public const int OutSize = 33;
+
+        /// <summary>The bytes of a key text that make the key (ZELTCRYPT_KEY_BYTES).</summary>
+        public const int KeyBytes = 16;
 
         const string Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         const string NotCanonical = "not canonical: no encryptor wrote this text";
@@ -144,10 +149,10 @@ namespace Zeltcrypt
         /// 96 random bits.</summary>
         public static string NewKey()
         {
-            var random = new byte[16];
+            var random = new byte[KeyBytes];
             using (var generator = System.Security.Cryptography.RandomNumberGenerator.Create())
                 generator.GetBytes(random);
-            var key = new StringBuilder(16);
+            var key = new StringBuilder(KeyBytes);
             foreach (byte b in random)
                 key.Append(Alphabet[b & 63]);
             Array.Clear(random, 0, random.Length);

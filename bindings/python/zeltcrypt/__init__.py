@@ -24,27 +24,17 @@ import ctypes
 import os
 import secrets
 import sys
-from typing import Callable, Dict, Optional, Union
+from typing import Callable, Optional, Union
 
+from ._header import KEY_BYTES, MEANINGS, OUT_SIZE
 from ._version import __version__
 
 __all__ = ["Error", "NotAPasswordError", "Library", "encrypt", "decrypt", "decrypt_bytes", "new_key",
-           "OUT_SIZE", "__version__"]
+           "OUT_SIZE", "KEY_BYTES", "MEANINGS", "__version__"]
 
 Text = Union[str, bytes, bytearray]
 
-OUT_SIZE = 33  # ZELTCRYPT_OUT_SIZE: room for every result and a zero byte
-_KEY_LENGTH = 16  # the bytes of a key text that make the key
 _ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
-
-# The header's result codes and what they mean.
-_MEANINGS: Dict[int, str] = {
-    1: "a null argument or an output size of 0 or less",
-    2: "the key text is longer than 32 bytes",
-    3: "the password is longer than 24 bytes, or the text longer than 32",
-    4: "the output buffer is too small",
-    5: "the cipher step failed",
-}
 
 
 class Error(ValueError):
@@ -56,7 +46,7 @@ class Error(ValueError):
     def __init__(self, code: Optional[int], meaning: Optional[str] = None) -> None:
         self.code = code
         if meaning is None:
-            meaning = _MEANINGS.get(code or 0, "an unexpected result code")
+            meaning = MEANINGS.get(code or 0, "an unexpected result code")
         self.meaning = meaning
         detail = f" (result code {code})" if code is not None else ""
         super().__init__(f"zeltcrypt: {self.meaning}{detail}")
@@ -178,7 +168,7 @@ class Library:
 def new_key() -> str:
     """A fresh key text, as `zeltcrypt new-key` makes one: 16 characters of
     the Base64 alphabet from the system's generator, 96 random bits."""
-    return "".join(_ALPHABET[b & 63] for b in secrets.token_bytes(_KEY_LENGTH))
+    return "".join(_ALPHABET[b & 63] for b in secrets.token_bytes(KEY_BYTES))
 
 
 _shared: Optional[Library] = None
