@@ -89,6 +89,9 @@ void RequireUsable(std::string& key, const char* what)
     };
     if (key.empty())
         refuse(the + " is empty");
+    // Typed at a prompt (Ctrl-@) it would cut the text short for the library.
+    if (key.find('\0') != std::string::npos)
+        refuse(the + " holds a zero byte");
     if (key.size() > ZELTCRYPT_KEY_TEXT_MAX)
         refuse(the + " is longer than " + std::to_string(ZELTCRYPT_KEY_TEXT_MAX) + " bytes");
     const std::string length = std::to_string(key.size()), full = std::to_string(FullKeyLength);

@@ -23,8 +23,9 @@ struct KeySource {
 //    read, "-" for standard input) is refused.
 // 2. the environment variable's first line.
 // 3. the answer to a prompt without echo on the controlling terminal.
-// Refused: a key text that is empty, holds a zero byte or is too long for
-// the library, and a key file in UTF-16. Warned about, once each: a key
+// Refused, from every source: a key text that is empty, holds a zero byte
+// (which would cut it short for the library) or is too long for it; and a
+// key file in UTF-16. Warned about, once each: a key
 // text shorter or longer than the 16 bytes that make the key, one that ends
 // in spaces or tabs, a key file that starts with a byte order mark, and
 // one that others may read.

@@ -313,7 +313,9 @@ void Output::WriteTemporary()
         CloseHandle(file);
         FailWithErrno(OutputName(m_name), errno);
     }
-    CloseOrFail(fd, WriteAll(fd, m_buffer.Data(), m_buffer.Size()), OutputName(m_name));
+    // On the disk before it replaces anything, as fsync makes sure elsewhere.
+    const bool flushed = WriteAll(fd, m_buffer.Data(), m_buffer.Size()) && (FlushFileBuffers(file) || (errno = EIO, false));
+    CloseOrFail(fd, flushed, OutputName(m_name));
 #else
     std::string pattern = m_path + ".XXXXXX";
     int fd = CreateListedTemporary(pattern);

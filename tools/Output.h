@@ -1,6 +1,6 @@
-// Where results go: decided, checked and locked before anything is
-// converted, written only once everything has converted, and never at the
-// cost of what was there. "-" as a name is standard output.
+// Where results go: decided and checked before anything is converted (and
+// on POSIX systems locked), written only once everything has converted, and
+// never at the cost of what was there. "-" as a name is standard output.
 #pragma once
 
 #include "Files.h"
@@ -25,8 +25,10 @@ public:
     //   which are written into directly, as cp and sort -o do;
     // - a regular file, new or existing, which is replaced through a
     //   temporary file beside it; an existing one keeps its owner, group
-    //   and mode, and is locked from now on, so that a concurrent run waits
-    //   and then sees the result of this one.
+    //   and mode. On POSIX systems it is locked from now on, so that a
+    //   concurrent run waits and then sees the result of this one; Windows
+    //   has no such lock here, and a file changed meanwhile is refused at
+    //   Replace.
     // Fails, with the reason said, for what cannot be written safely: a
     // folder, a link to nothing, a file with other hard links (replacing it
     // would split them).
@@ -38,8 +40,9 @@ public:
     const std::string& Name() const { return m_name; }
     SecretBuffer& Buffer() { return m_buffer; }
 
-    // Writes the bytes: into the temporary file (synced) for a regular
-    // file, straight into the others. Fails with the reason said.
+    // Writes the bytes: into the temporary file (synced: fsync, or
+    // FlushFileBuffers on Windows) for a regular file, straight into the
+    // others. Fails with the reason said.
     void Write();
     // Renames the temporary file over the file; for the others, nothing.
     void Replace();

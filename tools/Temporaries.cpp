@@ -14,16 +14,22 @@
 namespace zeltcrypt_tool {
 namespace {
 
-// Changes happen with the ending signals held back, so that the handler
+// Changes happen while the handler cannot run (HoldSignals), so that it
 // never sees the list half changed.
 std::vector<std::string> temporaries;
 
 #if defined(_WIN32)
 
+// Windows runs the console's handler in a thread of its own, beside the
+// main thread: the list is guarded by a lock that both take.
+SRWLOCK guard = SRWLOCK_INIT;
+
 BOOL WINAPI RemoveTemporariesOnExit(DWORD)
 {
+    AcquireSRWLockExclusive(&guard);
     for (const auto& path : temporaries)
         DeleteFileW(platform::Widen(path).c_str());
+    ReleaseSRWLockExclusive(&guard);
     return FALSE;  // and end as the event would
 }
 
@@ -33,7 +39,11 @@ public:
     {
         static const bool installed = SetConsoleCtrlHandler(RemoveTemporariesOnExit, TRUE) != 0;
         (void)installed;
+        AcquireSRWLockExclusive(&guard);
     }
+    ~HoldSignals() { ReleaseSRWLockExclusive(&guard); }
+    HoldSignals(const HoldSignals&) = delete;
+    HoldSignals& operator=(const HoldSignals&) = delete;
 };
 
 #else

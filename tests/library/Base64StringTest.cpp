@@ -18,10 +18,11 @@ std::string Hex(const std::string& bytes)
 
 }  // namespace
 
-TEST(Base64String, AlphabetIsBuiltAtLoad)
+// Constant-initialised, it holds the 64 characters before any code of
+// the library has run, as a call from a host's early or late code needs.
+TEST(Base64String, AlphabetIsTheStandardOneFromTheStart)
 {
-    // Checked before any encoding in this process could have touched it.
-    EXPECT_EQ(zeltcrypt::Base64Alphabet.size(), 64u);
+    static_assert(zeltcrypt::Base64Alphabet.size() == 64, "known when compiled");
     EXPECT_EQ(zeltcrypt::Base64Alphabet, reference::Alphabet);
 }
 

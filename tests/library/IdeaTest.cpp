@@ -59,30 +59,20 @@ TEST(Idea, TakesWordsMostSignificantByteFirst)
     EXPECT_EQ(ToHex(Block(key.decryption, FromHex("11fbed2b01986de5"))), "0000000100020003");
 }
 
-// Every decryption subkey is the inverse of the encryption subkey it undoes,
-// for every possible 16-bit value in every multiplicative position: the key
-// with all eight words x puts x into subkeys 0 to 7.
-TEST(Idea, DecryptionScheduleInvertsEveryValue)
+// The decryption schedule undoes encryption whatever value a subkey has,
+// 0 (which stands for 65536) and 1 included: the key with all eight words x
+// puts x into subkeys 0 to 7, and its turned copies other values into the
+// rest, so that every 16-bit value stands in every first-round position.
+TEST(Idea, DecryptionUndoesEncryptionForEverySubkeyValue)
 {
+    const Bytes blocks[] = {FromHex("0000000000000000"), FromHex("0123456789abcdef"), FromHex("ffffffffffffffff")};
     for (uint32_t x = 0; x <= 0xFFFF; ++x) {
         Bytes key;
         for (int i = 0; i < 8; ++i)
             key.insert(key.end(), {static_cast<unsigned char>(x >> 8), static_cast<unsigned char>(x)});
         const Schedules s(key);
-        const uint16_t* e = s.encryption.subkey;
-        const uint16_t* d = s.decryption.subkey;
-        for (int r = 0; r <= 8; ++r) {
-            const int from = 6 * (8 - r);
-            const bool outer = r == 0 || r == 8;
-            ASSERT_EQ(MultiplyMod65537(d[6 * r], e[from]), 1u) << x << " round " << r;
-            ASSERT_EQ(MultiplyMod65537(d[6 * r + 3], e[from + 3]), 1u) << x << " round " << r;
-            ASSERT_EQ((d[6 * r + 1] + e[from + (outer ? 1 : 2)]) & 0xFFFF, 0) << x;
-            ASSERT_EQ((d[6 * r + 2] + e[from + (outer ? 2 : 1)]) & 0xFFFF, 0) << x;
-            if (r < 8) {
-                ASSERT_EQ(d[6 * r + 4], e[from - 2]);
-                ASSERT_EQ(d[6 * r + 5], e[from - 1]);
-            }
-        }
+        for (const Bytes& block : blocks)
+            ASSERT_EQ(ToHex(Block(s.decryption, Block(s.encryption, block))), ToHex(block)) << "x = " << x;
     }
 }
 
