@@ -130,3 +130,14 @@ TEST_F(ToolTest, EmptyAnswersAtThePromptAreNoPasswordOrKey)
     EXPECT_NE(noKey.Screen().find("zeltcrypt: the key text is empty"), std::string::npos) << noKey.Screen();
     EXPECT_EQ(noKey.Screen().find("Repeat the key text"), std::string::npos) << noKey.Screen();
 }
+
+// A zero byte typed at the prompt (Ctrl-@) would cut the key text short for
+// the library, giving another key: refused, as from a key file.
+TEST_F(ToolTest, AZeroByteTypedIntoTheKeyTextIsRefused)
+{
+    Terminal tty({"decrypt"}, m_dir + "/out", File("texts", EncryptedText("typed key text16", "x") + "\n"));
+    ASSERT_TRUE(tty.WaitFor("Key text: "));
+    tty.Type(std::string("typed\0key text16\n", 17));
+    EXPECT_EQ(tty.Wait(), 1) << tty.Screen();
+    EXPECT_NE(tty.Screen().find("zeltcrypt: the key text holds a zero byte"), std::string::npos) << tty.Screen();
+}
