@@ -6,12 +6,36 @@ JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # Every build and its log live here; a fresh clone has no such folder yet.
 mkdir -p "$ROOT/build"
 
-# What every build needs, and what a native build of the suite adds (the
-# oracles, GoogleTest, Google Benchmark, valgrind, the bindings' runtimes).
+# The one decision on how to run as root.
+SUDO=()
+[ "$(id -u)" -eq 0 ] || SUDO=(sudo)
+
+# What every build needs, and, one list for each, what each build adds:
+# native, the suite (the oracles, GoogleTest, Google Benchmark, valgrind,
+# the bindings' runtimes); the cross builds; the packages.
 BUILD_PACKAGES=(cmake make pkg-config binutils libcli11-dev)
-NATIVE_PACKAGES=(g++ libcrypto++-dev libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind
-                 python3 python3-venv python3-setuptools python3-wheel python3-build python3-mypy
-                 mono-mcs mono-runtime)
+declare -A NEEDS=(
+    [native]="g++ libcrypto++-dev libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind python3 python3-venv
+              python3-setuptools python3-wheel python3-build python3-mypy mono-mcs mono-runtime"
+    [fuzz]="g++ clang libclang-rt-dev libcrypto++-dev"
+    [windows]="g++-mingw-w64-x86-64-posix wine wine64 libgcrypt-mingw-w64-dev googletest clang lld"
+    [aarch64]="g++-aarch64-linux-gnu qemu-user googletest"
+    [s390x]="g++-s390x-linux-gnu qemu-user googletest"
+    [deb]="g++ python3 dpkg-dev file lintian man-db gzip python3-build python3-setuptools python3-wheel
+           python3-venv"
+    [zip]="g++-mingw-w64-x86-64-posix wine wine64 unzip groff-base mono-mcs python3-build python3-setuptools
+           python3-wheel"
+    [nuget]="mono-mcs mono-runtime nuget binutils-mingw-w64-x86-64"
+    [reproducible]="g++ python3 dpkg-dev file g++-mingw-w64-x86-64-posix git groff-base mono-mcs python3-build
+                    python3-setuptools python3-wheel"
+)
+
+# InstallFor BUILD: what BUILD needs, installed where it is missing.
+InstallFor() {
+    local needs
+    read -ra needs <<<"$(tr '\n' ' ' <<<"${NEEDS[$1]}")"
+    InstallMissing "${BUILD_PACKAGES[@]}" "${needs[@]}"
+}
 
 # Installs the Debian packages that are not installed yet, and only those.
 # Without apt (not a Debian system) it only says what the build needs.
@@ -27,14 +51,13 @@ InstallMissing() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "installing the Debian packages that are missing: ${missing[*]}"
-    local sudo=() stamp=$ROOT/build/.apt-updated
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    local stamp=$ROOT/build/.apt-updated
     # One update serves all the installs of a session's runs.
     if [ -z "$(find "$stamp" -mmin -120 2>/dev/null)" ]; then
-        "${sudo[@]}" apt-get update -qq
+        "${SUDO[@]}" apt-get update -qq
         mkdir -p "$ROOT/build" && touch "$stamp"
     fi
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
+    DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y --no-install-recommends \
         "${missing[@]}" >/dev/null
 }
 
