@@ -1,5 +1,6 @@
 #include "Batch.h"
 
+#include "Messages.h"
 #include "Text.h"
 #include "platform/Platform.h"
 #include "TextFormat.h"
@@ -8,6 +9,10 @@
 #include <cstring>
 
 namespace zeltcrypt_tool {
+
+const InputKind PasswordInput{"password", ZELTCRYPT_PASSWORD_MAX};
+const InputKind TextInput{"text", ZELTCRYPT_TEXT_MAX};
+
 namespace {
 
 struct Step {
@@ -44,9 +49,9 @@ bool IsCanonicalText(const std::string& text)
     return zeltcrypt::IsCanonicalText(text.data(), text.size());
 }
 
-// The message for a result code of EncryptPassword (input a "password")
-// or DecryptPassword (input a "text").
-std::string MessageFor(int code, const std::string& input)
+// The message for a result code of EncryptPassword (input a password) or
+// DecryptPassword (input a text).
+std::string MessageFor(int code, const InputKind& input)
 {
     const auto longer = [](const char* what, int limit) {
         return std::string(what) + " is longer than " + std::to_string(limit) + " bytes";
@@ -55,7 +60,7 @@ std::string MessageFor(int code, const std::string& input)
     case ZELTCRYPT_BAD_ARGUMENT: return "invalid argument";
     case ZELTCRYPT_KEY_TOO_LONG: return longer("key text", ZELTCRYPT_KEY_TEXT_MAX);
     case ZELTCRYPT_INPUT_TOO_LONG:
-        return longer(input.c_str(), input == "password" ? ZELTCRYPT_PASSWORD_MAX : ZELTCRYPT_TEXT_MAX);
+        return longer(input.name, input.limit);
     case ZELTCRYPT_OUT_TOO_SMALL: return "output buffer is too small";
     case ZELTCRYPT_FAILED: return "the cipher step failed";
     default: return "unexpected result code " + std::to_string(code);
@@ -108,7 +113,7 @@ public:
 private:
     void Print(const std::string& message) const
     {
-        const std::string line = EscapeName(m_source) + ":" + std::to_string(m_number) + ": " + message + "\n";
+        const std::string line = LineName(m_source, m_number) + ": " + message + "\n";
         platform::WriteStandard(2, line.data(), line.size());
     }
     const std::string& m_source;
@@ -140,7 +145,7 @@ void EncryptLine(const BatchKeys& keys, const std::string& password, std::string
         report.Warn("the password ends in spaces; they will not come back on decryption");
     const Step step = Encrypt(key, password);
     if (step.code != ZELTCRYPT_OK)
-        return report.Refuse(MessageFor(step.code, "password"));
+        return report.Refuse(MessageFor(step.code, PasswordInput));
     text = step.result;
 }
 
@@ -149,14 +154,14 @@ void DecryptLine(const BatchKeys& keys, const std::string& text, std::string& pa
 {
     const std::string& key = keys.key;
     if (text.size() > ZELTCRYPT_TEXT_MAX)
-        return report.Refuse(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, "text"));
+        return report.Refuse(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, TextInput));
     // The lenient decoder gives bytes for any text; only what an encryptor
     // wrote gives a password back.
     if (!IsCanonicalText(text))
         return report.Refuse(NotCanonical);
     Step step = Decrypt(key, text);
     if (step.code != ZELTCRYPT_OK)
-        return report.Refuse(MessageFor(step.code, "text"));
+        return report.Refuse(MessageFor(step.code, TextInput));
     if (const char* fault = JudgeResult(key, text, step.result, anyBytes)) {
         Wipe(step.result);
         return report.Refuse(fault);
@@ -179,7 +184,7 @@ void RekeyLine(const BatchKeys& keys, const std::string& text, std::string& newT
     Wipe(password);
     Wipe(check.result);
     if (encrypted.code != ZELTCRYPT_OK)
-        return report.Refuse(MessageFor(encrypted.code, "password"));
+        return report.Refuse(MessageFor(encrypted.code, PasswordInput));
     if (!same)
         return report.Refuse("the new text does not decrypt to the same password");
     newText = encrypted.result;
@@ -206,9 +211,9 @@ std::string ProblemWith(const std::string& key, const std::string& text, bool an
 
 }  // namespace
 
-const Conversion Encryption{EncryptLine, "password"};
-const Conversion Decryption{DecryptLine, "text"};
-const Conversion Rekeying{RekeyLine, "text"};
+const Conversion Encryption{EncryptLine, PasswordInput};
+const Conversion Decryption{DecryptLine, TextInput};
+const Conversion Rekeying{RekeyLine, TextInput};
 
 void Batch::TakeLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd)
 {
@@ -255,7 +260,7 @@ void Check::Report(const std::string& source, size_t number, const std::string& 
 {
     if (!problem.empty())
         ++m_failures;
-    m_out.Append(EscapeName(source) + ":" + std::to_string(number) + ": " + (problem.empty() ? "ok" : problem));
+    m_out.Append(LineName(source, number) + ": " + (problem.empty() ? "ok" : problem));
     m_out.Append(lineEnd, std::strlen(lineEnd));
 }
 

@@ -22,10 +22,16 @@ struct BatchKeys {
 // convert gives the line's result, or refuses the line on report; with
 // anyBytes a password may be any bytes but a line break. An overlong line
 // is called what input names.
+struct InputKind {
+    const char* name;  // "password" or "text"
+    int limit;         // its most bytes
+};
+extern const InputKind PasswordInput, TextInput;
+
 struct Conversion {
     void (*convert)(const BatchKeys& keys, const std::string& line, std::string& result, LineReport& report,
                     bool anyBytes, bool& notUtf8);
-    const char* input;  // "password" or "text"
+    const InputKind& input;
 };
 extern const Conversion Encryption, Decryption, Rekeying;
 

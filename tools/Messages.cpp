@@ -60,4 +60,9 @@ std::string FileName(const std::string& name)
     return EscapeName(name);
 }
 
+std::string LineName(const std::string& source, size_t number)
+{
+    return EscapeName(source) + ":" + std::to_string(number);
+}
+
 }  // namespace zeltcrypt_tool

@@ -6,6 +6,7 @@
 // are shown here too, so that no byte of a name can fake another message.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace zeltcrypt_tool {
@@ -39,5 +40,8 @@ std::string ReasonFor(int error);
 std::string InputName(const std::string& name);
 std::string OutputName(const std::string& name);
 std::string FileName(const std::string& name);
+// "NAME:LINE", the start of every message about one line of an input ("-"
+// for standard input, in the manner of compilers).
+std::string LineName(const std::string& source, size_t number);
 
 }  // namespace zeltcrypt_tool

@@ -2,7 +2,7 @@
 // known-answer files, hex, seeds, checks, calls of the exports, and
 // independent references written apart from the library (a textbook Base64
 // encoder, the lenient decoding rules; the format's plain facts are in
-// Reference.h). The cipher libraries used as oracles are in tests/Oracles.h.
+// Reference.h). The cipher libraries used as oracles are in Oracles.h beside it.
 #pragma once
 
 #include "zeltcrypt/zeltcrypt.h"
