@@ -15,7 +15,7 @@ cp "$library" "$work/lib/libzeltcrypt.so.1"  # the runtime package's file, and n
 grep -q '<member name="M:Zeltcrypt.PasswordText.Decrypt(System.String,System.String)">' "$work/Zeltcrypt.xml"
 cp "$source/Zeltcrypt.dll.config" "$work/"
 "$mcs" -nologo -warnaserror -r:"$work/Zeltcrypt.dll" -out:"$work/Sample.exe" "$source/Sample.cs"
-"$mcs" -nologo -warnaserror -r:"$work/Zeltcrypt.dll" -out:"$work/FrozenAnswers.exe" "$source/tests/FrozenAnswers.cs"
+"$mcs" -nologo -warnaserror -r:"$work/Zeltcrypt.dll" -out:"$work/FrozenAnswers.exe" "$(dirname "$0")/FrozenAnswers.cs"
 export LD_LIBRARY_PATH=$work/lib
 "$mono" "$work/FrozenAnswers.exe" "$vectors"
 out=$(ZELTCRYPT_KEY="sample key text!" "$mono" "$work/Sample.exe" hunter2)

@@ -18,6 +18,6 @@ done
 # mono takes the native library by its plain name from the package's
 # folder here, in place of the dllmap's system library.
 cp "$installed/lib/net45/Zeltcrypt.dll" "$work/run/"
-mcs -nologo -warnaserror -r:"$work/run/Zeltcrypt.dll" -out:"$work/run/FrozenAnswers.exe" "$source/tests/FrozenAnswers.cs"
+mcs -nologo -warnaserror -r:"$work/run/Zeltcrypt.dll" -out:"$work/run/FrozenAnswers.exe" "$(dirname "$0")/FrozenAnswers.cs"
 LD_LIBRARY_PATH=$installed/runtimes/linux-x64/native mono "$work/run/FrozenAnswers.exe" "$vectors"
 echo "$(basename "$nupkg") installed from a local folder: the frozen answers under mono"
