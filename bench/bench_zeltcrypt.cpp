@@ -235,8 +235,8 @@ bool PeerEncrypt(const std::string& password, char* text)
     const size_t n = reference::PaddedLength(password.size());
     std::memset(padded, ' ', sizeof padded);
     std::memcpy(padded, password.data(), password.size());
-    unsigned char key[16] = {};
-    std::memcpy(key, Key, 16);
+    unsigned char key[ZELTCRYPT_KEY_BYTES] = {};
+    std::memcpy(key, Key, ZELTCRYPT_KEY_BYTES);
     if (!PeerCrypt(key, true, padded, n, cipher))
         return false;
     PeerBase64Encode(cipher, n, text);
@@ -247,8 +247,8 @@ bool PeerDecrypt(const char* text, char* password)
 {
     unsigned char cipher[24] = {};
     const size_t n = PeerBase64Decode(text, cipher);
-    unsigned char key[16] = {};
-    std::memcpy(key, Key, 16);
+    unsigned char key[ZELTCRYPT_KEY_BYTES] = {};
+    std::memcpy(key, Key, ZELTCRYPT_KEY_BYTES);
     if (!PeerCrypt(key, false, cipher, n, reinterpret_cast<unsigned char*>(password)))
         return false;
     size_t end = n;

@@ -82,7 +82,7 @@ std::string RandomText(std::mt19937_64& engine, size_t length, bool highBytes)
 
 Bytes KeyBufferOf(const Bytes& key)
 {
-    Bytes buffer(33, 0);
+    Bytes buffer(ZELTCRYPT_KEY_TEXT_MAX + 1, 0);  // the key buffer: the longest key text and a zero byte
     std::copy(key.begin(), key.end(), buffer.begin());
     return buffer;
 }

@@ -5,7 +5,7 @@
 
 int main(void)
 {
-    char text[33], back[33];
+    char text[ZELTCRYPT_OUT_SIZE], back[ZELTCRYPT_OUT_SIZE];
     if (EncryptPassword("consumer key", "consumer", text, sizeof text) != ZELTCRYPT_OK
         || DecryptPassword("consumer key", text, back, sizeof back) != ZELTCRYPT_OK
         || strcmp(back, "consumer") != 0)
