@@ -11,12 +11,34 @@ namespace {
 // The length of the password in plain: up to its first zero byte, if
 // any, without the trailing spaces. Encryption appended the spaces; a
 // password's own trailing spaces are indistinguishable from them and go too.
-int MeasurePassword(const unsigned char* plain, int decoded)
+// Every one of the decoded bytes (a number the public text gives) is looked
+// at with the same instructions, so that the time of a call tells nothing
+// of the password's length.
+unsigned MeasurePassword(const unsigned char* plain, int decoded)
 {
-    int length = static_cast<int>(strnlen(reinterpret_cast<const char*>(plain), static_cast<size_t>(decoded)));
-    while (length > 0 && plain[length - 1] == ' ')
-        --length;
+    unsigned length = 0, zeroSeen = 0;
+    for (int i = 0; i < decoded; ++i) {
+        const unsigned c = plain[i];
+        zeroSeen |= ((c - 1) >> 8) & 1;                    // 1 from the first zero byte on
+        const unsigned counts = (((c ^ ' ') + 0xFF) >> 8) & ~zeroSeen & 1;  // neither a space nor after a zero
+        const unsigned mask = 0u - counts;
+        length = (length & ~mask) | (static_cast<unsigned>(i + 1) & mask);
+    }
     return length;
+}
+
+// The output convention for a password of a secret length (at most
+// decoded bytes): every byte of out is written by the same instructions,
+// a byte of the password or a zero chosen by a mask, so that neither the
+// copy nor the terminating zero branches on the length.
+void CopyPasswordOut(char* out, int outSize, const unsigned char* plain, int decoded, unsigned length)
+{
+    const int chosen = outSize < decoded ? outSize : decoded;
+    for (int i = 0; i < chosen; ++i) {
+        const unsigned inside = 0u - ((static_cast<unsigned>(i) - length) >> 31);  // i < length
+        out[i] = static_cast<char>(plain[i] & inside);
+    }
+    std::memset(out + chosen, 0, static_cast<size_t>(outSize - chosen));
 }
 
 int DecryptWithChecks(const char* key, const char* text, char* out, int outSize)
@@ -42,7 +64,7 @@ int DecryptWithChecks(const char* key, const char* text, char* out, int outSize)
     const int decoded = static_cast<int>(Base64DecodeTo(text, static_cast<size_t>(length), bytes));
     if (IdeaCbcCrypt(buffers.key, IdeaKeyLength, ModeDecrypt, bytes, decoded, buffers.plain) != 0)
         return ZELTCRYPT_FAILED;
-    CopyOut(out, outSize, buffers.PlainChars(), MeasurePassword(buffers.plain, decoded));
+    CopyPasswordOut(out, outSize, buffers.plain, decoded, MeasurePassword(buffers.plain, decoded));
     return ZELTCRYPT_OK;
 }
 
