@@ -66,4 +66,16 @@ int RunGuarded(Body body) noexcept
     }
 }
 
+// On the exports: the registers that a call may change are zeroed as it
+// returns, so that no key-derived word stays in one (where the compiler and
+// the machine can).
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(zero_call_used_regs)
+#define ZELTCRYPT_ZERO_REGISTERS __attribute__((zero_call_used_regs("all")))
+#endif
+#endif
+#if !defined(ZELTCRYPT_ZERO_REGISTERS)
+#define ZELTCRYPT_ZERO_REGISTERS
+#endif
+
 }  // namespace zeltcrypt

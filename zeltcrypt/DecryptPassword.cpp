@@ -71,7 +71,7 @@ int DecryptWithChecks(const char* key, const char* text, char* out, int outSize)
 }  // namespace
 }  // namespace zeltcrypt
 
-extern "C" ZELTCRYPT_API int DecryptPassword(const char* key, const char* text, char* out,
+extern "C" ZELTCRYPT_API ZELTCRYPT_ZERO_REGISTERS int DecryptPassword(const char* key, const char* text, char* out,
                                              int outSize)
 {
     return zeltcrypt::RunGuarded([=] { return zeltcrypt::DecryptWithChecks(key, text, out, outSize); });

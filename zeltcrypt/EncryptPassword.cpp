@@ -53,7 +53,7 @@ int EncryptWithChecks(const char* key, const char* password, char* out, int outS
 }  // namespace
 }  // namespace zeltcrypt
 
-extern "C" ZELTCRYPT_API int EncryptPassword(const char* key, const char* password, char* out,
+extern "C" ZELTCRYPT_API ZELTCRYPT_ZERO_REGISTERS int EncryptPassword(const char* key, const char* password, char* out,
                                              int outSize)
 {
     return zeltcrypt::RunGuarded([=] { return zeltcrypt::EncryptWithChecks(key, password, out, outSize); });

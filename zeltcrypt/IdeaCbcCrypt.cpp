@@ -23,6 +23,22 @@ struct CbcDecryptionData : CbcData {
     InverseTree inversion;
 };
 
+// How deep below IdeaCbcCrypt's frame its callees reach: the rounds and the
+// inversion, whose spilled words (subkeys, round keys, the chaining value)
+// the wipe of its state does not reach. Measured: 256 bytes (g++ -O3,
+// x86-64); the rest is room for other compilers and machines. The residue
+// test holds it to that.
+constexpr size_t CalleeDepth = 1024;
+
+// Overwrites the stack that the callees used, once they have returned,
+// where a host that later leaks uninitialised stack (a log, a core file)
+// would show it. Not inlined, so that its frame lies where theirs did.
+__attribute__((noinline)) void BurnCalleeStack()
+{
+    unsigned char used[CalleeDepth];
+    Wipe(used, sizeof used);
+}
+
 void BeginCbc(CbcData& state, const unsigned char* keyBuffer)
 {
     ExpandIdeaKey(keyBuffer, state.encryption);
@@ -82,6 +98,7 @@ int IdeaCbcCrypt(const unsigned char* keyBuffer, int keyLength, unsigned char mo
         BeginCbc(state, keyBuffer);
         DecryptCbc(state, input, length, output);
     }
+    BurnCalleeStack();
     return 0;
 }
 
