@@ -18,6 +18,7 @@ declare -A NEEDS=(
     [native]="g++ libcrypto++-dev libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind python3 python3-venv
               python3-setuptools python3-wheel python3-build python3-mypy mono-mcs mono-runtime"
     [fuzz]="g++ clang libclang-rt-dev libcrypto++-dev"
+    [clang]="clang libclang-rt-dev"
     [windows]="g++-mingw-w64-x86-64-posix wine wine64 libgcrypt-mingw-w64-dev googletest clang lld"
     [aarch64]="g++-aarch64-linux-gnu qemu-user googletest"
     [s390x]="g++-s390x-linux-gnu qemu-user googletest"
