@@ -52,23 +52,11 @@ inline void CopyOut(char* out, int outSize, const char* result, int length)
     std::memset(out + copied, 0, size - copied);
 }
 
-// Runs the body of an export so that no exception leaves the C boundary.
-// The bodies allocate nothing and so throw nothing today; should one ever
-// throw, the working buffers are wiped on the way out, out has not been
-// written, and the caller gets ZELTCRYPT_FAILED.
-template <typename Body>
-int RunGuarded(Body body) noexcept
-{
-    try {
-        return body();
-    } catch (...) {
-        return ZELTCRYPT_FAILED;
-    }
-}
-
 // On the exports: the registers that a call may change are zeroed as it
-// returns, so that no key-derived word stays in one (where the compiler and
-// the machine can).
+// returns, so that no key-derived word or password byte stays in one. The
+// compiler does it where it can (g++ 11 and later on x86-64); elsewhere on
+// x86-64 RunGuarded clears the vector and scratch registers itself once
+// the body has returned.
 #if defined(__x86_64__) && defined(__has_attribute)
 #if __has_attribute(zero_call_used_regs)
 #define ZELTCRYPT_ZERO_REGISTERS __attribute__((zero_call_used_regs("all")))
@@ -76,6 +64,41 @@ int RunGuarded(Body body) noexcept
 #endif
 #if !defined(ZELTCRYPT_ZERO_REGISTERS)
 #define ZELTCRYPT_ZERO_REGISTERS
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZELTCRYPT_CLEAR_REGISTERS 1
 #endif
+#endif
+
+inline void ClearScratchRegisters()
+{
+#if defined(ZELTCRYPT_CLEAR_REGISTERS)
+    __asm__ volatile(
+        "pxor %%xmm0, %%xmm0\n\tpxor %%xmm1, %%xmm1\n\tpxor %%xmm2, %%xmm2\n\tpxor %%xmm3, %%xmm3\n\t"
+        "pxor %%xmm4, %%xmm4\n\tpxor %%xmm5, %%xmm5\n\tpxor %%xmm6, %%xmm6\n\tpxor %%xmm7, %%xmm7\n\t"
+        "pxor %%xmm8, %%xmm8\n\tpxor %%xmm9, %%xmm9\n\tpxor %%xmm10, %%xmm10\n\tpxor %%xmm11, %%xmm11\n\t"
+        "pxor %%xmm12, %%xmm12\n\tpxor %%xmm13, %%xmm13\n\tpxor %%xmm14, %%xmm14\n\tpxor %%xmm15, %%xmm15\n\t"
+        "xor %%ecx, %%ecx\n\txor %%edx, %%edx\n\txor %%esi, %%esi\n\txor %%edi, %%edi\n\t"
+        "xor %%r8d, %%r8d\n\txor %%r9d, %%r9d\n\txor %%r10d, %%r10d\n\txor %%r11d, %%r11d"
+        ::: "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11",
+          "xmm12", "xmm13", "xmm14", "xmm15", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11", "memory");
+#endif
+}
+
+// Runs the body of an export so that no exception leaves the C boundary.
+// The bodies allocate nothing and so throw nothing today; should one ever
+// throw, the working buffers are wiped on the way out, out has not been
+// written, and the caller gets ZELTCRYPT_FAILED.
+template <typename Body>
+int RunGuarded(Body body) noexcept
+{
+    int code;
+    try {
+        code = body();
+    } catch (...) {
+        code = ZELTCRYPT_FAILED;
+    }
+    ClearScratchRegisters();
+    return code;
+}
 
 }  // namespace zeltcrypt

@@ -3,41 +3,81 @@
 #include "zeltcrypt/Base64String.h"
 #include "zeltcrypt/Boundary.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace zeltcrypt {
 namespace {
 
+// Eight bytes as a word with the first of them lowest, on every machine.
+uint64_t LoadLittleEndian(const unsigned char* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+// Bit k set for each byte k of word that equals value: the zero bytes of
+// the XOR found without a carry between bytes, then their top bits
+// gathered into the top byte by one multiplication.
+unsigned BytesEqual(uint64_t word, unsigned char value)
+{
+    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full, Gather = 0x0102040810204080ull;
+    const uint64_t x = word ^ (value * 0x0101010101010101ull);
+    const uint64_t zero = ~(((x & Low7) + Low7) | x | Low7);  // 0x80 in each byte that is 0
+    return static_cast<unsigned>(((zero >> 7) * Gather) >> 56);
+}
+
 // The length of the password in plain: up to its first zero byte, if
 // any, without the trailing spaces. Encryption appended the spaces; a
 // password's own trailing spaces are indistinguishable from them and go too.
-// Every one of the decoded bytes (a number the public text gives) is looked
-// at with the same instructions, so that the time of a call tells nothing
-// of the password's length.
+// All 24 bytes are looked at by the same instructions, a bit for each, so
+// that the time of a call tells nothing of the password's length; only
+// decoded (which the public text gives) says where they end.
 unsigned MeasurePassword(const unsigned char* plain, int decoded)
 {
-    unsigned length = 0, zeroSeen = 0;
-    for (int i = 0; i < decoded; ++i) {
-        const unsigned c = plain[i];
-        zeroSeen |= ((c - 1) >> 8) & 1;                    // 1 from the first zero byte on
-        const unsigned counts = (((c ^ ' ') + 0xFF) >> 8) & ~zeroSeen & 1;  // neither a space nor after a zero
-        const unsigned mask = 0u - counts;
-        length = (length & ~mask) | (static_cast<unsigned>(i + 1) & mask);
+    static_assert(MaxPassword == 24 && WorkBufferSize >= 24, "three words of plain bytes");
+    unsigned ends = ~0u << decoded, spaces = 0;  // the bytes past the decoded ones end it too
+    for (int w = 0; w < 3; ++w) {
+        const uint64_t word = LoadLittleEndian(plain + 8 * w);
+        ends |= BytesEqual(word, 0) << (8 * w);
+        spaces |= BytesEqual(word, ' ') << (8 * w);
     }
-    return length;
+    const unsigned before = (1u << __builtin_ctz(ends)) - 1;  // ends has a bit from 24 on: ctz <= 24
+    const unsigned kept = before & ~spaces;
+    // One past kept's highest bit, or 0 for none, without a test of kept.
+    const unsigned none = static_cast<unsigned>((static_cast<uint64_t>(kept) - 1) >> 63);
+    return 32u - static_cast<unsigned>(__builtin_clz(kept | 1u)) - none;
 }
 
-// The output convention for a password of a secret length (at most
-// decoded bytes): every byte of out is written by the same instructions,
-// a byte of the password or a zero chosen by a mask, so that neither the
-// copy nor the terminating zero branches on the length.
-void CopyPasswordOut(char* out, int outSize, const unsigned char* plain, int decoded, unsigned length)
+void StoreLittleEndian(unsigned char* p, uint64_t word)
 {
-    const int chosen = outSize < decoded ? outSize : decoded;
-    for (int i = 0; i < chosen; ++i) {
-        const unsigned inside = 0u - ((static_cast<unsigned>(i) - length) >> 31);  // i < length
-        out[i] = static_cast<char>(plain[i] & inside);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    std::memcpy(p, &word, sizeof word);
+}
+
+// The output convention for a password of a secret length: the bytes
+// from length on are zeroed in plain by masks, a word at a time, then the
+// decoded bytes (a public number) are copied and the rest of out zeroed,
+// so that neither the copy nor the terminating zero depends on the length.
+void CopyPasswordOut(char* out, int outSize, unsigned char* plain, int decoded, unsigned length)
+{
+    for (int w = 0; w < 3; ++w) {
+        // How many of the word's bytes belong to the password, 0 to 8.
+        int inWord = static_cast<int>(length) - 8 * w;
+        inWord &= ~(inWord >> 31);
+        inWord = 8 - ((8 - inWord) & ~((8 - inWord) >> 31));
+        const unsigned half = 4u * static_cast<unsigned>(inWord);  // two shifts, so that 8 bytes shift by 64 in all
+        const uint64_t keep = ~(~0ull << half << half);
+        StoreLittleEndian(plain + 8 * w, LoadLittleEndian(plain + 8 * w) & keep);
     }
+    const int chosen = outSize < decoded ? outSize : decoded;
+    std::memcpy(out, plain, static_cast<size_t>(chosen));
     std::memset(out + chosen, 0, static_cast<size_t>(outSize - chosen));
 }
 
@@ -58,6 +98,7 @@ int DecryptWithChecks(const char* key, const char* text, char* out, int outSize)
 
     WorkBuffers buffers;
     CopyKeyIn(buffers, key, keyLength);
+    std::memset(buffers.plain, 0, WorkBufferSize);  // so that all 24 bytes are known past the decoded ones
     // At most 32 characters decode to at most 24 bytes, so plain has room
     // for them.
     unsigned char bytes[Base64DecodedCapacity(MaxText)];

@@ -25,10 +25,15 @@ struct CbcDecryptionData : CbcData {
 
 // How deep below IdeaCbcCrypt's frame its callees reach: the rounds and the
 // inversion, whose spilled words (subkeys, round keys, the chaining value)
-// the wipe of its state does not reach. Measured: 256 bytes (g++ -O3,
-// x86-64); the rest is room for other compilers and machines. The residue
-// test holds it to that.
-constexpr size_t CalleeDepth = 1024;
+// the wipe of its state does not reach. Measured: 256 bytes optimised (g++
+// and clang, x86-64), twice that is room for other machines; unoptimised
+// frames are far larger. The residue test holds every build of the matrix
+// to it.
+#if defined(__OPTIMIZE__)
+constexpr size_t CalleeDepth = 512;
+#else
+constexpr size_t CalleeDepth = 4096;
+#endif
 
 // Overwrites the stack that the callees used, once they have returned,
 // where a host that later leaks uninitialised stack (a log, a core file)
