@@ -114,7 +114,7 @@ private:
     void Print(const std::string& message) const
     {
         const std::string line = LineName(m_source, m_number) + ": " + message + "\n";
-        platform::WriteStandard(2, line.data(), line.size());
+        platform::WriteAll(2, line.data(), line.size());
     }
     const std::string& m_source;
     size_t m_number;

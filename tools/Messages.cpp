@@ -11,7 +11,7 @@ namespace zeltcrypt_tool {
 void Say(const std::string& message)
 {
     const std::string line = "zeltcrypt: " + message + "\n";
-    platform::WriteStandard(2, line.data(), line.size());
+    platform::WriteAll(2, line.data(), line.size());
 }
 
 void Warn(const std::string& message)

@@ -44,25 +44,6 @@ void CloseOrFail(int fd, bool wrote, const std::string& name)
     FailWithErrno(name, error);
 }
 
-bool WriteAll(int fd, const char* bytes, size_t size)
-{
-    size_t at = 0;
-    while (at < size) {
-#if defined(_WIN32)
-        const unsigned chunk = static_cast<unsigned>(std::min<size_t>(size - at, 1 << 20));
-        const int wrote = _write(fd, bytes + at, chunk);
-#else
-        const ssize_t wrote = write(fd, bytes + at, size - at);
-#endif
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        at += static_cast<size_t>(wrote);
-    }
-    return true;
-}
-
 #if defined(_WIN32)
 
 // The reasons that reads give through the C library are given in the same
@@ -267,8 +248,7 @@ void Output::Write()
     }
     std::fflush(stdout);
     // Standard output and error may be a console, which takes text its own way.
-    const bool ok = fd == 1 || fd == 2 ? platform::WriteStandard(fd, m_buffer.Data(), m_buffer.Size())
-                                       : WriteAll(fd, m_buffer.Data(), m_buffer.Size());
+    const bool ok = platform::WriteAll(fd, m_buffer.Data(), m_buffer.Size());
     if (m_target == Target::Special)
         CloseOrFail(fd, ok, OutputName(m_name));
     else if (!ok)
@@ -314,7 +294,8 @@ void Output::WriteTemporary()
         FailWithErrno(OutputName(m_name), errno);
     }
     // On the disk before it replaces anything, as fsync makes sure elsewhere.
-    const bool flushed = WriteAll(fd, m_buffer.Data(), m_buffer.Size()) && (FlushFileBuffers(file) || (errno = EIO, false));
+    const bool flushed =
+        platform::WriteAll(fd, m_buffer.Data(), m_buffer.Size()) && (FlushFileBuffers(file) || (errno = EIO, false));
     CloseOrFail(fd, flushed, OutputName(m_name));
 #else
     std::string pattern = m_path + ".XXXXXX";
@@ -340,7 +321,7 @@ void Output::WriteTemporary()
         umask(mask);
         mode = 0666 & ~mask;
     }
-    CloseOrFail(fd, fchmod(fd, mode) == 0 && WriteAll(fd, m_buffer.Data(), m_buffer.Size()) && fsync(fd) == 0,
+    CloseOrFail(fd, fchmod(fd, mode) == 0 && platform::WriteAll(fd, m_buffer.Data(), m_buffer.Size()) && fsync(fd) == 0,
                 OutputName(m_name));
 #endif
 }

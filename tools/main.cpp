@@ -173,7 +173,7 @@ int Show(std::string text)
     std::string native;
     for (char c : text)
         native += c == '\n' ? std::string(platform::NewLine) : std::string(1, c);
-    if (!platform::WriteStandard(1, native.data(), native.size()))
+    if (!platform::WriteAll(1, native.data(), native.size()))
         FailWithErrno(OutputName("-"), errno ? errno : EIO);
     return ExitSuccess;
 }

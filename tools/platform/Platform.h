@@ -32,10 +32,11 @@ bool ReadEnvironment(const char* name, std::string& value);
 // BCryptGenRandom). false with errno set when it has none to give.
 bool FillRandom(unsigned char* bytes, size_t size);
 
-// Writes bytes to standard output (fd 1) or standard error (fd 2). A
-// Windows console gets them as UTF-16 text, so that it shows UTF-8 in any
-// code page; files and pipes get the bytes. false with errno set.
-bool WriteStandard(int fd, const char* bytes, size_t size);
+// Writes all of bytes to the descriptor fd. A Windows console (standard
+// output or error on one) gets them as UTF-16 text, so that it shows UTF-8
+// in any code page; files, pipes and devices get the bytes. false with
+// errno set.
+bool WriteAll(int fd, const char* bytes, size_t size);
 
 // The line end of new output: what the platform's text files use.
 extern const char* const NewLine;

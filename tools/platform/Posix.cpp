@@ -48,7 +48,7 @@ bool FillRandom(unsigned char* bytes, size_t size)
     return true;
 }
 
-bool WriteStandard(int fd, const char* bytes, size_t size)
+bool WriteAll(int fd, const char* bytes, size_t size)
 {
     for (size_t at = 0; at < size;) {
         const ssize_t wrote = write(fd, bytes + at, size - at);

@@ -85,9 +85,10 @@ bool FillRandom(unsigned char* bytes, size_t size)
     return true;
 }
 
-bool WriteStandard(int fd, const char* bytes, size_t size)
+bool WriteAll(int fd, const char* bytes, size_t size)
 {
-    const HANDLE handle = GetStdHandle(fd == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    const HANDLE handle = fd == 1 || fd == 2 ? GetStdHandle(fd == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE)
+                                             : INVALID_HANDLE_VALUE;
     DWORD mode = 0;
     if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
         std::wstring wide = Widen(std::string(bytes, size));
