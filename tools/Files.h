@@ -3,36 +3,20 @@
 // name is standard input.
 #pragma once
 
-#include <cstdint>
-#include <optional>
+#include "platform/FileSystem.h"
 
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#endif
 #include <string>
 
 namespace zeltcrypt_tool {
 
-// A file's identity: device and inode, or on Windows the volume's serial
-// number and the file index. Unknown for a name that reaches no file.
-struct FileId {
-    bool known = false;
-    uint64_t volume = 0, index = 0;
-    bool operator==(const FileId& other) const
-    {
-        return known && other.known && volume == other.volume && index == other.index;
-    }
-    bool operator<(const FileId& other) const
-    {
-        return volume != other.volume ? volume < other.volume : index < other.index;
-    }
-};
+using platform::FileId;
+using platform::IsRegularFile;
+using platform::OtherReaders;
+using platform::OtherReadersOf;
 
-FileId IdOf(const std::string& name);  // "-": standard input
-FileId IdOfStandardOutput();           // known only when it is a regular file
-#if !defined(_WIN32)
-FileId IdOfStat(const struct stat& info);  // known only for a regular file
-#endif
+// The identity of the file that name reaches ("-": standard input).
+FileId IdOf(const std::string& name);
+FileId IdOfStandardOutput();  // known only when it is a regular file
 
 // A line read up to its "\n" loses one "\r" before it: a CRLF line end.
 inline void DropCarriageReturn(std::string& line)
@@ -95,17 +79,5 @@ private:
 // device) is read the same way and never waited for without a writer.
 // false with errno set when it cannot be read.
 bool ReadKeyFileStart(const std::string& name, size_t limit, std::string& content);
-
-// Whether name is a regular file (following symbolic links).
-bool IsRegularFile(const std::string& name);
-
-// Who besides its owner may read a file, in the platform's terms ("mode
-// 0644"; on Windows the group an access entry grants, such as "Everyone"),
-// and what to do about it. Nothing when nobody else may, or when the file's
-// permissions cannot be read.
-struct OtherReaders {
-    std::string who, remedy;
-};
-std::optional<OtherReaders> OtherReadersOf(const std::string& name);
 
 }  // namespace zeltcrypt_tool

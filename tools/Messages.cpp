@@ -1,6 +1,7 @@
 #include "Messages.h"
 
 #include "Text.h"
+#include "platform/FileSystem.h"
 #include "platform/Platform.h"
 
 #include <cerrno>
@@ -33,8 +34,8 @@ void Leave(int status)
 std::string ReasonFor(int error)
 {
     switch (error) {
-    case ErrorInUse: return "the file is in use by another program";
-    case ErrorReadOnly: return "the file is read-only";
+    case platform::ErrorInUse: return "the file is in use by another program";
+    case platform::ErrorReadOnly: return "the file is read-only";
     case ELOOP: return "too many levels of symbolic links (a link loop?)";
     default: return std::strerror(error);
     }

@@ -15,12 +15,6 @@ constexpr int ExitSuccess = 0;
 constexpr int ExitRefused = 1;  // refused input, or a read or write failed
 constexpr int ExitUsage = 2;
 
-// Reasons for which errno has no value, set in errno by the calls that
-// find them (on Windows: a file that another program holds open without
-// sharing it, a file marked read-only).
-constexpr int ErrorInUse = -1001;
-constexpr int ErrorReadOnly = -1002;
-
 void Say(const std::string& message);
 void Warn(const std::string& message);
 
@@ -33,6 +27,8 @@ struct Exit {
 // "NAME: the reason" for the errno value of a failed call; status 1. name
 // is shown as it is: callers pass it through one of the names below.
 [[noreturn]] void FailWithErrno(const std::string& name, int error);
+// The reason for an errno value, platform::ErrorInUse and ErrorReadOnly
+// included.
 std::string ReasonFor(int error);
 
 // How messages name a file, its control characters escaped: "standard

@@ -1,7 +1,7 @@
 #include "Output.h"
 
 #include "Messages.h"
-#include "Temporaries.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/Platform.h"
 
 #include <fcntl.h>
@@ -55,7 +55,7 @@ std::string WindowsReason(DWORD error)
     case ERROR_PATH_NOT_FOUND: return std::strerror(ENOENT);
     case ERROR_ACCESS_DENIED: return std::strerror(EACCES);
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return ReasonFor(ErrorInUse);
+    case ERROR_LOCK_VIOLATION: return ReasonFor(platform::ErrorInUse);
     case ERROR_CANT_RESOLVE_FILENAME: return ReasonFor(ELOOP);
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return std::strerror(ENOSPC);
@@ -94,6 +94,17 @@ bool Describe(const std::string& path, FileId& id, long long& size, long long& m
 }
 
 #else
+
+// mkstemp(pattern), the name listed with no signal in between; the
+// descriptor, or -1 with errno set.
+int CreateListedTemporary(std::string& pattern)
+{
+    platform::TemporariesHeld held;
+    const int fd = mkstemp(pattern.data());
+    if (fd >= 0)
+        held.List(pattern);
+    return fd;
+}
 
 std::string FolderOf(const std::string& path)
 {
@@ -157,7 +168,7 @@ Output::~Output()
 #else
         std::remove(m_temporary.c_str());
 #endif
-        UnlistTemporary(m_temporary);
+        platform::UnlistTemporary(m_temporary);
     }
 #if !defined(_WIN32)
     if (m_lock >= 0)
@@ -184,7 +195,7 @@ void Output::Prepare()
     // Replacing would drop the mark along with the file: said, as Explorer
     // and copy say it, rather than Windows' "Access is denied".
     if (attributes & FILE_ATTRIBUTE_READONLY)
-        Fail(ExitRefused, OutputName(m_name) + ": " + ReasonFor(ErrorReadOnly) +
+        Fail(ExitRefused, OutputName(m_name) + ": " + ReasonFor(platform::ErrorReadOnly) +
                               " (clear it with attrib -r, or in Properties)");
     DWORD links = 1;
     if (!Describe(m_name, m_id, m_size, m_modified, links)) {
@@ -219,7 +230,7 @@ void Output::Prepare()
     if ((m_lock = LockFile(m_path, info)) < 0)
         FailWithErrno(OutputName(m_name), errno);
     const auto links = info.st_nlink;
-    m_id = IdOfStat(info);
+    m_id = platform::IdOfDescriptor(m_lock);
     m_owner = info.st_uid;
     m_group = info.st_gid;
     m_mode = info.st_mode & 07777;
@@ -277,9 +288,12 @@ void Output::WriteTemporary()
         std::snprintf(suffix, sizeof suffix, ".%06lx",
                       static_cast<unsigned long>((now.QuadPart ^ GetCurrentProcessId() * 2654435761u ^ ++counter) & 0xFFFFFF));
         m_temporary = m_path + suffix;
+        platform::TemporariesHeld held;
         file = CreateFileW(platform::Widen(m_temporary).c_str(), GENERIC_WRITE, 0, private_ ? &ownerOnly : nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         error = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        if (file != INVALID_HANDLE_VALUE)
+            held.List(m_temporary);
     }
     if (private_)
         LocalFree(ownerOnly.lpSecurityDescriptor);
@@ -287,7 +301,6 @@ void Output::WriteTemporary()
         m_temporary.clear();
         Fail(ExitRefused, OutputName(m_name) + ": " + WindowsReason(error));
     }
-    ListTemporary(m_temporary);
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
     if (fd < 0) {
         CloseHandle(file);
@@ -361,7 +374,7 @@ void Output::Replace()
     if (std::rename(m_temporary.c_str(), m_path.c_str()) != 0)
         FailWithErrno(OutputName(m_name), errno);
 #endif
-    UnlistTemporary(m_temporary);
+    platform::UnlistTemporary(m_temporary);
     m_temporary.clear();
 }
 

@@ -4,15 +4,16 @@
 // the terminal is restored however the prompt ends: an answer, the end of
 // input, an error, or SIGINT, SIGTERM, SIGHUP and SIGQUIT, which then end the
 // tool as they would have. After SIGTSTP and fg the prompt is shown again,
-// hidden again.
+// hidden again. (The prompt itself is the platform's: platform/Prompt.h.)
 #pragma once
+
+#include "platform/Prompt.h"
 
 #include <string>
 
 namespace zeltcrypt_tool {
 
-// Whether standard input is a terminal.
-bool InputIsTerminal();
+using platform::InputIsTerminal;  // whether standard input is a terminal
 
 struct Question {
     const char* prompt;

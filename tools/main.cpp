@@ -12,17 +12,6 @@
 #include <cstring>
 #include <map>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#else
-#include <csignal>
-#include <sys/resource.h>
-#if defined(__linux__)
-#include <sys/prctl.h>
-#endif
-#endif
-
 using namespace zeltcrypt_tool;
 
 namespace {
@@ -218,30 +207,9 @@ void RefuseEmptyValues(const std::vector<std::string>& args)
     }
 }
 
-// The process as the tool needs it. On POSIX systems: while it holds
-// secrets it leaves no core dump behind, and a write beyond the file size
-// limit fails with EFBIG instead of killing it. On Windows, which writes no
-// core dump unasked: standard input and output as bytes, so that no CR is
-// added before a LF on the way out (a CRLF line would gain a second CR) and
-// no Ctrl-Z is taken as the end.
-void PrepareProcess()
-{
-#if defined(_WIN32)
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-#else
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit none{0, 0};
-    setrlimit(RLIMIT_CORE, &none);
-#if defined(__linux__)
-    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-#endif
-#endif
-}
-
 int Main(int argc, char** argv)
 {
-    PrepareProcess();
+    platform::PrepareProcess();
     std::vector<std::string> args = platform::Arguments(argc, argv);
     for (size_t i = 1; i < args.size() && args[i] != "--"; ++i)
         if (platform::IsHelpSwitch(args[i]))

@@ -15,7 +15,7 @@ mcs -nologo -warnaserror -target:library -doc:"$tree/lib/net45/Zeltcrypt.xml" -o
 cp "$source/Zeltcrypt.dll.config" "$tree/lib/net45/"
 cp "$linux" "$tree/runtimes/linux-x64/native/libzeltcrypt.so"
 cp "$windows" "$tree/runtimes/win-x64/native/zeltcrypt.dll"
-sed "s|@PROJECT_VERSION@|$version|" "$source/Zeltcrypt.nuspec.in" >"$tree/Zeltcrypt.nuspec"
+sed "s|@PROJECT_VERSION@|$version|" "$source/package.xml.in" >"$tree/Zeltcrypt.nuspec"
 mkdir -p "$out"
 (cd "$tree" && HOME=$work nuget pack Zeltcrypt.nuspec -OutputDirectory "$out" -NoPackageAnalysis -NonInteractive) \
     >"$work/pack.log" 2>&1 || { cat "$work/pack.log" >&2; exit 1; }

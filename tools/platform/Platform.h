@@ -9,6 +9,14 @@
 
 namespace zeltcrypt_tool::platform {
 
+// The process as the tool needs it. On POSIX systems: while it holds
+// secrets it leaves no core dump behind, and a write beyond the file size
+// limit fails with EFBIG instead of killing it. On Windows, which writes no
+// core dump unasked: standard input and output as bytes, so that no CR is
+// added before a LF on the way out (a CRLF line would gain a second CR) and
+// no Ctrl-Z is taken as the end.
+void PrepareProcess();
+
 // The program's arguments as UTF-8. Windows hands a program its arguments
 // in the ANSI code page unless the manifest's UTF-8 code page took effect
 // (from Windows 10 1903 on); they are read there as UTF-16 instead, so that

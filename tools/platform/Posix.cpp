@@ -1,14 +1,29 @@
 #include "platform/Platform.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 namespace zeltcrypt_tool::platform {
 
 const char* const NewLine = "\n";
+
+void PrepareProcess()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+#if defined(__linux__)
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+}
 
 std::vector<std::string> Arguments(int argc, char** argv)
 {

@@ -3,14 +3,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include <bcrypt.h>
+#include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
 
 namespace zeltcrypt_tool::platform {
 
 const char* const NewLine = "\r\n";
+
+void PrepareProcess()
+{
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
 
 std::vector<std::string> Arguments(int argc, char** argv)
 {
@@ -67,8 +75,12 @@ bool ReadEnvironment(const char* name, std::string& value)
     const std::wstring wideName = Widen(name);
     SetLastError(ERROR_SUCCESS);  // an empty value gives 0 too, and leaves it so
     const DWORD size = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
-    if (size == 0)
-        return GetLastError() != ERROR_ENVVAR_NOT_FOUND && (value.clear(), true);
+    if (size == 0) {
+        if (GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+            return false;
+        value.clear();
+        return true;
+    }
     std::wstring wide(size, L'\0');
     const DWORD length = GetEnvironmentVariableW(wideName.c_str(), wide.data(), size);
     NarrowInto(wide.data(), length < size ? length : 0, value);

@@ -63,6 +63,8 @@ class NotAPasswordError(Error):
 
 
 _NOT_CANONICAL = "not canonical: no encryptor wrote this text"
+# The padded length of the password that a text of each length holds.
+_PADDED_LENGTHS = {0: 0, 12: 8, 24: 16, 32: 24}
 _NOT_A_PASSWORD = "not a password under this key text (wrong key?)"
 
 
@@ -93,12 +95,11 @@ def _key(value: Text) -> bytes:
 
 def _is_canonical(text: bytes) -> bool:
     """Whether text is exactly what an encryptor writes for some password."""
-    lengths = {0: 0, 12: 8, 24: 16, 32: 24}
-    if len(text) not in lengths:
+    if len(text) not in _PADDED_LENGTHS:
         return False
     if not text:
         return True
-    pads = (3 - lengths[len(text)] % 3) % 3
+    pads = (3 - _PADDED_LENGTHS[len(text)] % 3) % 3
     body = text[:len(text) - pads]
     if any(chr(c) not in _ALPHABET for c in body) or text[len(body):] != b"=" * pads:
         return False
@@ -159,7 +160,7 @@ class Library:
         if len(text_bytes) <= 32 and not _is_canonical(text_bytes):
             raise NotAPasswordError(_NOT_CANONICAL)
         password = self.decrypt_bytes(key_bytes, text_bytes)
-        padded = password.ljust({0: 0, 12: 8, 24: 16, 32: 24}[len(text_bytes)], b" ")
+        padded = password.ljust(_PADDED_LENGTHS[len(text_bytes)], b" ")
         if not _is_text(password) or self.encrypt(key_bytes, padded).encode("ascii") != text_bytes:
             raise NotAPasswordError(_NOT_A_PASSWORD)
         return password.decode("utf-8")

@@ -1,0 +1,61 @@
+// Files as the tool opens, reads and tells them apart, the same on every
+// platform: descriptors of the C runtime, identities of regular files, who
+// else may read a file. One implementation for each platform
+// (PosixFiles.cpp, WindowsFiles.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zeltcrypt_tool::platform {
+
+// A file's identity: device and inode, or on Windows the volume's serial
+// number and the file index. Known only for regular files, the files that
+// writing can destroy: a terminal or the null device as both input and
+// output is no conflict.
+struct FileId {
+    bool known = false;
+    uint64_t volume = 0, index = 0;
+    bool operator==(const FileId& other) const
+    {
+        return known && other.known && volume == other.volume && index == other.index;
+    }
+    bool operator<(const FileId& other) const
+    {
+        return volume != other.volume ? volume < other.volume : index < other.index;
+    }
+};
+
+FileId IdOfFile(const std::string& name);  // following links
+FileId IdOfDescriptor(int fd);
+
+// Whether name is a regular file (following links).
+bool IsRegularFile(const std::string& name);
+
+// Reasons for which errno has no value, set in errno where they are found
+// (on Windows: a file that another program holds open without sharing it,
+// a file marked read-only).
+constexpr int ErrorInUse = -1001;
+constexpr int ErrorReadOnly = -1002;
+
+// A descriptor open for reading, or -1 with errno set; a folder gives
+// EISDIR on every platform. For a key file, waitForWriter false opens a
+// FIFO without waiting for a writer, as a device or a pipe that never ends
+// must not be waited for.
+int OpenForReading(const std::string& name, bool waitForWriter = true);
+// Up to size bytes into into; 0 at the end, -1 with errno set.
+long ReadSome(int fd, char* into, size_t size);
+void CloseDescriptor(int fd);
+
+// Who besides its owner may read a file, in the platform's terms ("mode
+// 0644"; on Windows the group an access entry grants, such as "Everyone"),
+// and what to do about it. Nothing when nobody else may, or when the file's
+// permissions cannot be read.
+struct OtherReaders {
+    std::string who, remedy;
+};
+std::optional<OtherReaders> OtherReadersOf(const std::string& name);
+
+}  // namespace zeltcrypt_tool::platform

@@ -1,0 +1,79 @@
+#include "platform/FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace zeltcrypt_tool::platform {
+namespace {
+
+FileId IdOfStat(const struct stat& info)
+{
+    FileId id;
+    if (S_ISREG(info.st_mode)) {
+        id.known = true;
+        id.volume = static_cast<uint64_t>(info.st_dev);
+        id.index = static_cast<uint64_t>(info.st_ino);
+    }
+    return id;
+}
+
+}  // namespace
+
+FileId IdOfFile(const std::string& name)
+{
+    struct stat info {};
+    return stat(name.c_str(), &info) == 0 ? IdOfStat(info) : FileId{};
+}
+
+FileId IdOfDescriptor(int fd)
+{
+    struct stat info {};
+    return fstat(fd, &info) == 0 ? IdOfStat(info) : FileId{};
+}
+
+bool IsRegularFile(const std::string& name)
+{
+    struct stat info {};
+    return stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+int OpenForReading(const std::string& name, bool waitForWriter)
+{
+    if (waitForWriter)
+        return open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting for a FIFO's writer; read as any file after.
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+long ReadSome(int fd, char* into, size_t size)
+{
+    for (;;) {
+        const ssize_t got = read(fd, into, size);
+        if (got >= 0 || errno != EINTR)
+            return static_cast<long>(got);
+    }
+}
+
+void CloseDescriptor(int fd)
+{
+    close(fd);
+}
+
+std::optional<OtherReaders> OtherReadersOf(const std::string& name)
+{
+    struct stat info {};
+    if (stat(name.c_str(), &info) != 0 || (info.st_mode & 077) == 0)
+        return std::nullopt;
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "mode %04o", static_cast<unsigned>(info.st_mode & 07777));
+    return OtherReaders{mode, "chmod 600 it"};
+}
+
+}  // namespace zeltcrypt_tool::platform

@@ -1,0 +1,138 @@
+#include "platform/Prompt.h"
+
+#include "Secret.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zeltcrypt_tool::platform {
+namespace {
+
+volatile sig_atomic_t caught = 0;
+
+void Catch(int signal)
+{
+    caught = signal;
+}
+
+const int Watched[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr int WatchedCount = sizeof Watched / sizeof Watched[0];
+
+// The terminal with echo off and the signals caught, for one prompt. The
+// handler only notes the signal: the read loop then stops, the terminal and
+// the handlers are put back, and the signal is sent again.
+class HiddenPrompt {
+public:
+    explicit HiddenPrompt(int fd) : m_fd(fd)
+    {
+        caught = 0;
+        struct sigaction action {};
+        action.sa_handler = Catch;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        for (int i = 0; i < WatchedCount; ++i)
+            sigaction(Watched[i], &action, &m_handlers[i]);
+        m_ok = tcgetattr(m_fd, &m_saved) == 0;
+        if (m_ok) {
+            termios quiet = m_saved;
+            quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOE | ECHOK));
+            quiet.c_lflag |= ECHONL | ICANON;
+            // Echo goes off before the prompt shows; what was typed ahead
+            // of it is discarded rather than taken as the answer.
+            tcsetattr(m_fd, TCSAFLUSH, &quiet);
+        }
+    }
+    ~HiddenPrompt()
+    {
+        if (m_ok)
+            tcsetattr(m_fd, TCSANOW, &m_saved);
+        for (int i = 0; i < WatchedCount; ++i)
+            sigaction(Watched[i], &m_handlers[i], nullptr);
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    int m_fd;
+    termios m_saved{};
+    struct sigaction m_handlers[WatchedCount];
+    bool m_ok = false;
+};
+
+enum class Read { Line, End, Signal };
+
+// Waits in poll(), which a signal always interrupts (SA_RESTART or not) and
+// which wakes up now and then besides, so that a caught signal is seen
+// before the next byte is read.
+Read ReadLine(int fd, std::string& line)
+{
+    char c;
+    for (;;) {
+        if (caught)
+            return Read::Signal;
+        pollfd ready{fd, POLLIN, 0};
+        const int events = poll(&ready, 1, 100);
+        if (caught)
+            return Read::Signal;
+        if (events < 0 && errno != EINTR)
+            return Read::End;
+        if (events <= 0)
+            continue;
+        const ssize_t got = read(fd, &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return Read::End;
+        if (c == '\n')
+            return Read::Line;
+        AppendSecret(line, c);
+    }
+}
+
+}  // namespace
+
+bool InputIsTerminal()
+{
+    return isatty(STDIN_FILENO) != 0;
+}
+
+Prompted AskHidden(const char* prompt, std::string& answer)
+{
+    for (;;) {
+        const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return Prompted::NoTerminal;
+        Read how;
+        int signal;
+        {
+            const HiddenPrompt hidden(fd);
+            if (!hidden.Ok()) {
+                close(fd);
+                return Prompted::NoTerminal;
+            }
+            if (write(fd, prompt, std::char_traits<char>::length(prompt)) < 0) {
+                // Nowhere to show the prompt; the answer is still read.
+            }
+            how = ReadLine(fd, answer);
+            signal = caught;
+        }
+        close(fd);
+        if (how == Read::Line)
+            return Prompted::Answer;
+        Wipe(answer);
+        if (how == Read::End)
+            return Prompted::Ended;
+        // The terminal is as it was and the tool's handlers are gone: the
+        // signal now does what it would have done. A stop returns here after
+        // fg, and the prompt starts again.
+        kill(getpid(), signal);
+        if (signal != SIGTSTP && signal != SIGTTIN && signal != SIGTTOU)
+            return Prompted::Interrupted;
+    }
+}
+
+}  // namespace zeltcrypt_tool::platform

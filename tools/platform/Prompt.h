@@ -1,0 +1,29 @@
+// Secrets asked for on the terminal: the controlling terminal (/dev/tty, or
+// the console on Windows), never standard input, so that a prompt works with
+// the input redirected, as ssh and gpg do. What is typed is not echoed, and
+// the terminal is restored however the prompt ends: an answer, the end of
+// input, an error, or SIGINT, SIGTERM, SIGHUP and SIGQUIT, which then end the
+// tool as they would have. After SIGTSTP and fg the prompt is shown again,
+// hidden again. One implementation for each platform (PosixPrompt.cpp,
+// WindowsPrompt.cpp).
+#pragma once
+
+#include <string>
+
+namespace zeltcrypt_tool::platform {
+
+// Whether standard input is a terminal (the null device is none).
+bool InputIsTerminal();
+
+enum class Prompted {
+    Answer,       // answer holds the line typed, without its "\n"
+    NoTerminal,   // there is none to ask on
+    Ended,        // the input ended before a line did
+    Interrupted,  // a signal came that did not end the tool
+};
+
+// One line typed without echo after prompt, into answer (empty before; a
+// secret, which the caller wipes whatever comes back).
+Prompted AskHidden(const char* prompt, std::string& answer);
+
+}  // namespace zeltcrypt_tool::platform

@@ -1,0 +1,31 @@
+// The temporary files that exist now, removed should the tool be ended by a
+// signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT; on Windows Ctrl-C or a closed
+// console) before it renames or removes them itself. One implementation for
+// each platform (PosixTemporaries.cpp, WindowsTemporaries.cpp).
+#pragma once
+
+#include <string>
+
+namespace zeltcrypt_tool::platform {
+
+// While one lives, the removal cannot run: a file is created and listed in
+// its time as one step, with no signal in between, and the list is never
+// seen half changed.
+class TemporariesHeld {
+public:
+    TemporariesHeld();
+    ~TemporariesHeld();
+    TemporariesHeld(const TemporariesHeld&) = delete;
+    TemporariesHeld& operator=(const TemporariesHeld&) = delete;
+
+    // A file just created.
+    void List(const std::string& path);
+
+private:
+    alignas(16) unsigned char m_saved[128];  // the signal mask to restore, on POSIX systems
+};
+
+// After the file was renamed or removed.
+void UnlistTemporary(const std::string& path);
+
+}  // namespace zeltcrypt_tool::platform

@@ -1,0 +1,139 @@
+#include "platform/FileSystem.h"
+#include "platform/Wide.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <aclapi.h>
+
+#include <cerrno>
+
+namespace zeltcrypt_tool::platform {
+namespace {
+
+FileId IdOfHandle(HANDLE handle)
+{
+    FileId id;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
+        GetFileInformationByHandle(handle, &info) &&
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        id.known = true;
+        id.volume = info.dwVolumeSerialNumber;
+        id.index = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    }
+    return id;
+}
+
+// The errno value for why CreateFile failed. Windows refuses to open a
+// folder with "Access is denied"; it is called what it is, as on POSIX
+// systems, and a file that another program holds is said to be in use.
+int ErrnoFor(DWORD error, const std::wstring& name)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return ErrorInUse;
+    case ERROR_CANT_RESOLVE_FILENAME: return ELOOP;
+    case ERROR_INVALID_NAME: return EINVAL;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_ACCESS_DENIED: {
+        const DWORD attributes = GetFileAttributesW(name.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EISDIR : EACCES;
+    }
+    default: return EIO;
+    }
+}
+
+}  // namespace
+
+FileId IdOfFile(const std::string& name)
+{
+    const HANDLE file = CreateFileW(Widen(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const FileId id = IdOfHandle(file);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return id;
+}
+
+FileId IdOfDescriptor(int fd)
+{
+    return IdOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+}
+
+bool IsRegularFile(const std::string& name)
+{
+    return IdOfFile(name).known;  // a file on a disk, not a folder or a device
+}
+
+// No FIFO waits for a writer on Windows: every file is opened alike.
+int OpenForReading(const std::string& name, bool)
+{
+    const std::wstring wide = Widen(name);
+    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = ErrnoFor(GetLastError(), wide);
+        return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0)
+        CloseHandle(file);
+    return fd;
+}
+
+long ReadSome(int fd, char* into, size_t size)
+{
+    const unsigned chunk = static_cast<unsigned>(size < (1u << 30) ? size : (1u << 30));
+    return _read(fd, into, chunk);
+}
+
+void CloseDescriptor(int fd)
+{
+    _close(fd);
+}
+
+std::optional<OtherReaders> OtherReadersOf(const std::string& name)
+{
+    // The groups that every account on the machine is in; an entry for
+    // another single account is rarer and is left to the owner.
+    const struct {
+        WELL_KNOWN_SID_TYPE type;
+        const char* name;
+    } groups[] = {{WinWorldSid, "Everyone"}, {WinAuthenticatedUserSid, "Authenticated Users"},
+                  {WinBuiltinUsersSid, "Users"}};
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::wstring wide = Widen(name);
+    if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &descriptor) != ERROR_SUCCESS)
+        return std::nullopt;
+    const char* const remedy = "let only your account read it (Properties, Security)";
+    std::optional<OtherReaders> readers;
+    if (!dacl)  // no access list at all: everyone has every right
+        readers = OtherReaders{"Everyone", remedy};
+    const DWORD reading = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL;
+    for (DWORD i = 0; dacl && !readers && i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(dacl, i, &entry))
+            break;
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE || (allowed->Header.AceFlags & INHERIT_ONLY_ACE) ||
+            !(allowed->Mask & reading))
+            continue;
+        for (const auto& group : groups) {
+            BYTE sid[SECURITY_MAX_SID_SIZE];
+            DWORD size = sizeof sid;
+            if (CreateWellKnownSid(group.type, nullptr, sid, &size) &&
+                EqualSid(const_cast<DWORD*>(&allowed->SidStart), sid)) {
+                readers = OtherReaders{group.name, remedy};
+                break;
+            }
+        }
+    }
+    LocalFree(descriptor);
+    return readers;
+}
+
+}  // namespace zeltcrypt_tool::platform

@@ -1,0 +1,50 @@
+#include "platform/TemporaryFiles.h"
+#include "platform/Wide.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace zeltcrypt_tool::platform {
+namespace {
+
+std::vector<std::string> temporaries;  // changed only while a TemporariesHeld lives
+
+// Windows runs the console's handler in a thread of its own, beside the
+// main thread: the list is guarded by a lock that both take.
+SRWLOCK guard = SRWLOCK_INIT;
+
+BOOL WINAPI RemoveTemporariesOnExit(DWORD)
+{
+    AcquireSRWLockExclusive(&guard);
+    for (const auto& path : temporaries)
+        DeleteFileW(Widen(path).c_str());
+    ReleaseSRWLockExclusive(&guard);
+    return FALSE;  // and end as the event would
+}
+
+}  // namespace
+
+TemporariesHeld::TemporariesHeld() : m_saved()
+{
+    static const bool installed = SetConsoleCtrlHandler(RemoveTemporariesOnExit, TRUE) != 0;
+    (void)installed;
+    AcquireSRWLockExclusive(&guard);
+}
+
+TemporariesHeld::~TemporariesHeld()
+{
+    ReleaseSRWLockExclusive(&guard);
+}
+
+void TemporariesHeld::List(const std::string& path)
+{
+    temporaries.push_back(path);
+}
+
+void UnlistTemporary(const std::string& path)
+{
+    const TemporariesHeld held;
+    temporaries.erase(std::remove(temporaries.begin(), temporaries.end(), path), temporaries.end());
+}
+
+}  // namespace zeltcrypt_tool::platform
