@@ -13,7 +13,7 @@ SUDO=()
 # What every build needs, and, one list for each, what each build adds:
 # native, the suite (the oracles, GoogleTest, Google Benchmark, valgrind,
 # the bindings' runtimes); the cross builds; the packages.
-BUILD_PACKAGES=(cmake make pkg-config binutils libcli11-dev)
+BUILD_PACKAGES=(cmake make pkg-config binutils libcli11-dev libacl1-dev)
 declare -A NEEDS=(
     [native]="g++ libcrypto++-dev libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind python3 python3-venv
               python3-setuptools python3-wheel python3-build python3-mypy mono-mcs mono-runtime"

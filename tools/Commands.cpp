@@ -21,37 +21,43 @@ namespace zeltcrypt_tool {
 namespace {
 
 // A CRLF line gives a CRLF line. New output ends its other lines as the
-// platform's text files do (CRLF on Windows); a file rewritten in place
-// keeps the line ends it had.
-const char* LineEndFor(const char* inputEnd, bool inPlace)
+// platform's text files do (CRLF on Windows).
+const char* LineEndFor(const char* inputEnd)
 {
-    return inPlace || std::strcmp(inputEnd, "\r\n") == 0 ? inputEnd : platform::NewLine;
+    return std::strcmp(inputEnd, "\r\n") == 0 ? inputEnd : platform::NewLine;
 }
 
-// Every line of the input name handed to lines (a Batch or a Check).
+// Every line of the input name handed to lines (a Batch or a Check), read
+// from held when it is the file being rewritten in place. A file rewritten
+// in place keeps its bytes but the texts: its line ends, a last line
+// without one, its byte order mark (put into kept).
 template <typename Lines>
-void ReadLines(Lines& lines, const std::string& name, bool inPlace)
+void ReadLines(Lines& lines, const std::string& name, Output* held = nullptr, SecretBuffer* kept = nullptr)
 {
     InputFile input;
-    if (!input.Open(name))
+    if (held)
+        input.Adopt(held->OpenForReading());
+    else if (!input.Open(name))
         FailWithErrno(InputName(name), errno);
     LineReader reader(input);
     for (size_t number = 1;; ++number) {
-        switch (reader.Next()) {
-        case LineReader::Got::Line:
-            lines.TakeLine(name, number, reader.Line(), LineEndFor(reader.LineEnd(), inPlace));
-            break;
-        case LineReader::Got::Overlong:
-            lines.TakeOverlongLine(name, number, LineEndFor(reader.LineEnd(), inPlace));
-            break;
+        const LineReader::Got got = reader.Next();
+        if (number == 1 && reader.DroppedByteOrderMark()) {
+            if (kept)
+                kept->Append(ByteOrderMark, sizeof ByteOrderMark - 1);
+            else
+                Warn(InputName(name) + " starts with a UTF-8 byte order mark; it is no part of the first line");
+        }
+        const char* const end = kept ? reader.LineEndAsIs() : LineEndFor(reader.LineEnd());
+        switch (got) {
+        case LineReader::Got::Line: lines.TakeLine(name, number, reader.Line(), end); break;
+        case LineReader::Got::Overlong: lines.TakeOverlongLine(name, number, end); break;
         case LineReader::Got::End: return;
         case LineReader::Got::Error: FailWithErrno(InputName(name), errno);
         case LineReader::Got::Utf16:
             Fail(ExitRefused, InputName(name) + " is UTF-16 text (it starts with a UTF-16 byte order mark); "
                               "save it as UTF-8: " + platform::Utf8Advice(InputName(name), true));
         }
-        if (number == 1 && reader.DroppedByteOrderMark())
-            Warn(InputName(name) + " starts with a UTF-8 byte order mark; it is no part of the first line");
     }
 }
 
@@ -66,7 +72,7 @@ public:
         m_inputs = options.files.empty() ? std::vector<std::string>{"-"} : options.files;
         RequireInPlaceFiles();
         PrepareOutputs(kind);
-        RequireOutputsApart();
+        RequireFilesApart();
     }
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
@@ -78,6 +84,15 @@ public:
 
     const std::vector<std::string>& Inputs() const { return m_inputs; }
     Output& OutputFor(size_t input) { return *m_outputs[m_options.inPlace ? input : 0]; }
+    // Every line of input i into lines; in place, from the file held.
+    template <typename Lines>
+    void Read(Lines& lines, size_t i)
+    {
+        if (m_options.inPlace)
+            ReadLines(lines, m_inputs[i], &OutputFor(i), &OutputFor(i).Buffer());
+        else
+            ReadLines(lines, m_inputs[i]);
+    }
 
     // The key text is asked for twice when it will encipher.
     void TakeKey(bool enciphers)
@@ -98,25 +113,7 @@ public:
     const std::string& Key() const { return m_key; }
     const std::string& NewKey() const { return m_newKey; }
 
-    // All or nothing across files: every temporary file is written and
-    // synced before the first is renamed. Should a rename itself fail, the
-    // files already replaced are named.
-    void WriteAll()
-    {
-        for (auto& out : m_outputs)
-            out->Write();
-        std::string replaced;
-        for (auto& out : m_outputs) {
-            try {
-                out->Replace();
-            } catch (const Exit&) {
-                if (!replaced.empty())
-                    Say("replaced before the failure: " + replaced);
-                throw;
-            }
-            replaced += (replaced.empty() ? "" : ", ") + OutputName(out->Name());
-        }
-    }
+    void WriteAll() { WriteOutputs(m_outputs); }
 
 private:
     void RequireInPlaceFiles() const
@@ -128,8 +125,8 @@ private:
         for (const auto& name : m_inputs) {
             if (name == "-")
                 Fail(ExitUsage, "--in-place cannot rewrite standard input");
-            if (!IsRegularFile(name))
-                Fail(ExitUsage, "--in-place rewrites regular files; " + InputName(name) + " is not one");
+            if (!IsRegularFile(name) || platform::DescriptorOfName(name) >= 0)
+                Fail(ExitUsage, "--in-place rewrites regular files by their names; " + InputName(name) + " is not one");
         }
     }
 
@@ -156,20 +153,24 @@ private:
             for (size_t j = 0; j < i; ++j)
                 if (ids[order[j]] == ids[order[i]])
                     Fail(ExitRefused, InputName(m_inputs[order[i]]) + " is given twice; it is rewritten once");
-            m_outputs[order[i]]->Prepare();
+            m_outputs[order[i]]->Prepare(true);
         }
     }
 
     // Files are compared as files, whatever names reach them: an output that
-    // is an input (but through --in-place) or a key file would be destroyed.
-    void RequireOutputsApart() const
+    // is an input (but through --in-place) or a key file would be destroyed,
+    // and an input that is standard error would grow with every message.
+    void RequireFilesApart() const
     {
+        const FileId errors = IdOfStandardError();
+        for (const auto& name : m_inputs)
+            if (errors == IdOf(name))
+                Fail(ExitUsage, "the input " + InputName(name) + " is also standard error, where messages go");
         if (m_options.inPlace)
             return;
         const Output& out = *m_outputs.front();
-        const bool toStandardOutput = out.Name() == "-";
-        const FileId id = toStandardOutput ? IdOfStandardOutput() : out.Id();
-        const std::string shown = toStandardOutput ? OutputName("-") : "the output " + OutputName(out.Name());
+        const FileId id = out.Id();
+        const std::string shown = out.Name() == "-" ? OutputName("-") : "the output " + OutputName(out.Name());
         for (const auto& name : m_inputs)
             if (id == IdOf(name))
                 Fail(ExitUsage, shown + " is also the input " + InputName(name) + m_outputIsInput);
@@ -210,7 +211,7 @@ void Convert(const ConversionCommand& command, const Options& options)
         std::string password = AskTwiceIfNeeded({"Password: ", "Repeat the password: ", "password", 2});
         const WipeAtEnd wipe(password);
         Batch batch(command.conversion, keys, job.OutputFor(0).Buffer(), options.anyBytes);
-        batch.TakeLine("-", 1, password, LineEndFor("\n", false));
+        batch.TakeLine("-", 1, password, LineEndFor("\n"));
         if (batch.Failures())
             Leave(ExitRefused);  // the line's message is said
         job.WriteAll();
@@ -219,7 +220,7 @@ void Convert(const ConversionCommand& command, const Options& options)
     size_t failures = 0;
     for (size_t i = 0; i < job.Inputs().size(); ++i) {
         Batch batch(command.conversion, keys, job.OutputFor(i).Buffer(), options.anyBytes);
-        ReadLines(batch, job.Inputs()[i], options.inPlace);
+        job.Read(batch, i);
         failures += batch.Failures();
         if (batch.NotUtf8())
             Say(InputName(job.Inputs()[i]) + " is not UTF-8 text; save it as UTF-8: " +
@@ -257,7 +258,7 @@ void CheckTexts(const Options& options)
     size_t unread = 0;
     for (const auto& input : job.Inputs()) {
         try {
-            ReadLines(check, input, false);
+            ReadLines(check, input);
         } catch (const Exit&) {
             ++unread;
         }
@@ -284,8 +285,7 @@ void MakeNewKey(const Options& options)
         out.Buffer().Append(alphabet[bits & 63u]);
     zeltcrypt::Wipe(random, sizeof random);
     out.Buffer().Append(platform::NewLine, std::strlen(platform::NewLine));
-    out.Write();
-    out.Replace();
+    WriteOutputs({&out});
 }
 
 }  // namespace zeltcrypt_tool

@@ -17,6 +17,11 @@ FileId IdOfStandardOutput()
     return platform::IdOfDescriptor(1);
 }
 
+FileId IdOfStandardError()
+{
+    return platform::IdOfDescriptor(2);
+}
+
 InputFile::~InputFile()
 {
     if (m_owned && m_fd >= 0)
@@ -33,6 +38,12 @@ bool InputFile::Open(const std::string& name)
     m_fd = platform::OpenForReading(name);
     m_owned = m_fd >= 0;
     return m_owned;
+}
+
+void InputFile::Adopt(int fd)
+{
+    m_fd = fd;
+    m_owned = true;
 }
 
 long InputFile::Read(char* into, size_t size)
@@ -104,6 +115,7 @@ LineReader::Got LineReader::Next()
     if (!overlong)
         DropCarriageReturn(m_line);
     const bool crlf = m_line.size() < before;
+    m_ended = ended;
     if (ended)  // a last line without one keeps the line end before it
         m_lineEnd = crlf ? "\r\n" : "\n";
     if (overlong || m_line.size() > MaxLine) {
@@ -120,9 +132,10 @@ bool ReadKeyFileStart(const std::string& name, size_t limit, std::string& conten
         return false;
     char chunk[256];
     content.reserve(limit + sizeof chunk);  // never moves, so no copy is left behind
+    const size_t most = platform::IsRegularDescriptor(fd) ? sizeof chunk : 1;
     bool ok = true;
     while (content.size() < limit && content.find('\n') == std::string::npos) {
-        const size_t want = limit - content.size() < sizeof chunk ? limit - content.size() : sizeof chunk;
+        const size_t want = limit - content.size() < most ? limit - content.size() : most;
         const long got = platform::ReadSome(fd, chunk, want);
         if (got <= 0) {
             ok = got == 0;

@@ -16,7 +16,11 @@ using platform::OtherReadersOf;
 
 // The identity of the file that name reaches ("-": standard input).
 FileId IdOf(const std::string& name);
-FileId IdOfStandardOutput();  // known only when it is a regular file
+FileId IdOfStandardOutput();  // known only when it is a regular file or a pipe
+FileId IdOfStandardError();
+
+// What Notepad's "UTF-8 with BOM" starts with.
+constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
 
 // A line read up to its "\n" loses one "\r" before it: a CRLF line end.
 inline void DropCarriageReturn(std::string& line)
@@ -35,6 +39,7 @@ public:
     ~InputFile();
 
     bool Open(const std::string& name);  // false with errno set
+    void Adopt(int fd);                   // one opened already, closed here
     // Up to size bytes into into; 0 at the end, -1 with errno set.
     long Read(char* into, size_t size);
 
@@ -63,6 +68,8 @@ public:
     // The line end of the last line: "\r\n" or "\n" (for a last line
     // without one, that of the line before), for an output that keeps them.
     const char* LineEnd() const { return m_lineEnd; }
+    // The same, but "" for a last line without one: the line end as it is.
+    const char* LineEndAsIs() const { return m_ended ? m_lineEnd : ""; }
     bool DroppedByteOrderMark() const { return m_droppedMark; }
 
 private:
@@ -70,13 +77,14 @@ private:
     std::string m_line;
     char m_chunk[1 << 16];
     size_t m_at = 0, m_have = 0;
-    bool m_started = false, m_droppedMark = false;
+    bool m_started = false, m_droppedMark = false, m_ended = true;
     const char* m_lineEnd = "\n";
 };
 
 // At most limit bytes from the start of a key file, ending after the first
 // "\n" if one comes sooner. A file that is not regular (a pipe, a FIFO, a
-// device) is read the same way and never waited for without a writer.
+// device) is read a byte at a time, so that nothing after the key text's
+// line is taken from it, and is never waited for without a writer.
 // false with errno set when it cannot be read.
 bool ReadKeyFileStart(const std::string& name, size_t limit, std::string& content);
 

@@ -36,6 +36,7 @@ std::string ReasonFor(int error)
     switch (error) {
     case platform::ErrorInUse: return "the file is in use by another program";
     case platform::ErrorReadOnly: return "the file is read-only";
+    case platform::ErrorDevice: return "the name of a device, not of a file";
     case ELOOP: return "too many levels of symbolic links (a link loop?)";
     default: return std::strerror(error);
     }

@@ -1,12 +1,16 @@
-// Where results go: decided and checked before anything is converted (and
-// on POSIX systems locked), written only once everything has converted, and
-// never at the cost of what was there. "-" as a name is standard output.
+// Where results go: decided and checked before anything is converted (a
+// file to be replaced held and locked from then on), written only once
+// everything has converted, and never at the cost of what was there. "-"
+// as a name is standard output.
 #pragma once
 
 #include "Files.h"
 #include "Secret.h"
+#include "platform/Replacement.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace zeltcrypt_tool {
 
@@ -18,49 +22,52 @@ public:
     Output(std::string name, Kind kind);
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
-    ~Output();  // removes a temporary file not renamed, and lets the lock go
 
-    // Finds what the name is, following symbolic links:
+    // Finds what the name is, once:
     // - standard output (also /dev/stdout, /dev/fd/N), a device or a FIFO,
     //   which are written into directly, as cp and sort -o do;
     // - a regular file, new or existing, which is replaced through a
-    //   temporary file beside it; an existing one keeps its owner, group
-    //   and mode. On POSIX systems it is locked from now on, so that a
-    //   concurrent run waits and then sees the result of this one; Windows
-    //   has no such lock here, and a file changed meanwhile is refused at
-    //   Replace.
-    // Fails, with the reason said, for what cannot be written safely: a
-    // folder, a link to nothing, a file with other hard links (replacing it
-    // would split them).
-    void Prepare();
+    //   temporary file beside it, with the file's owner, group, rights and
+    //   attributes. An existing one is locked from now on. When another run
+    //   holds it, a run that rewrites it in place (inPlace) refuses, and any
+    //   other run says so and waits.
+    // Fails, with the reason said, for what cannot be written safely (see
+    // platform/Replacement.h).
+    void Prepare(bool inPlace = false);
 
-    // The regular file that will be replaced, if one exists.
-    FileId Id() const { return m_id; }
-    bool Exists() const { return m_exists; }
+    // What the name reaches, for telling outputs and inputs apart.
+    FileId Id() const;
+    bool Exists() const;
     const std::string& Name() const { return m_name; }
     SecretBuffer& Buffer() { return m_buffer; }
+    // The locked file, read from its start: the input of an in-place run,
+    // so that it is the very file that is replaced. Fails with the reason said.
+    int OpenForReading();
 
-    // Writes the bytes: into the temporary file (synced: fsync, or
-    // FlushFileBuffers on Windows) for a regular file, straight into the
-    // others. Fails with the reason said.
+    // Writes the bytes: into the temporary file (synced) for a regular
+    // file, straight into the others. Fails with the reason said.
     void Write();
-    // Renames the temporary file over the file; for the others, nothing.
-    void Replace();
+    // The temporary file in place of the file, the file kept aside until
+    // Finish; for the others, nothing. false with "NAME: reason" in reason.
+    bool Commit(std::string& reason);
+    bool Undo(std::string& reason);
+    void Finish();
+    std::string Aside() const { return m_file.Aside(); }
 
 private:
-    enum class Target { Descriptor, Special, File };
-    void WriteTemporary();
-
-    std::string m_name, m_path, m_temporary;
+    std::string m_name;
     Kind m_kind;
-    Target m_target = Target::File;
-    int m_descriptor = -1;  // for Target::Descriptor
-    bool m_exists = false;
-    FileId m_id;
-    int m_lock = -1;
-    unsigned long m_owner = 0, m_group = 0, m_mode = 0;
-    long long m_size = -1, m_modified = 0;  // what a change on Windows is seen by
+    bool m_standardOutput = false;
+    platform::Replacement m_file;
     SecretBuffer m_buffer;
 };
+
+// All or nothing across outputs: every temporary file is written and synced
+// before the first is swapped in, and should a later one fail, the earlier
+// ones are swapped back. No ending signal comes between the first swap and
+// the last; only a crash there leaves some replaced. Fails with the reasons
+// said.
+void WriteOutputs(const std::vector<Output*>& outputs);
+void WriteOutputs(const std::vector<std::unique_ptr<Output>>& outputs);
 
 }  // namespace zeltcrypt_tool

@@ -12,6 +12,11 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#if ZELTCRYPT_HAVE_LIBACL
+#include <acl/libacl.h>
+#include <sys/acl.h>
+#endif
 #include <unistd.h>
 
 #include <chrono>
@@ -133,7 +138,7 @@ TEST_F(ToolTest, OutputTargetsKeepWhatTheyAre)
          [&](const std::string& name, const Outcome& r) {
              EXPECT_EQ(LinkInfo(name).st_nlink, 2u);
              EXPECT_EQ(Slurp(m_dir + "/second"), "old\n");
-             EXPECT_EQ(r.err, "zeltcrypt: " + name + " has 2 hard links; replacing it would split them\n");
+             EXPECT_EQ(r.err, "zeltcrypt: " + name + ": the file has 2 hard links; replacing it would split them\n");
          }},
         {"a link to nothing", false,
          [&] {
@@ -181,26 +186,224 @@ TEST_F(ToolTest, KeyFilesAreReadWithABound)
     EXPECT_EQ(both.err, "zeltcrypt: the key file /dev/stdin is also an input (standard input); give them apart\n");
 }
 
-// Two in-place rekeys of one file: the second waits for the first's lock and
-// then works on its result, which the old key no longer decrypts; one wins
-// and the file holds its result, never both "succeeding" with one lost.
-TEST_F(ToolTest, ConcurrentInPlaceRekeysLoseNoUpdate)
+// A run that finds the file it rewrites in place held by another run
+// refuses at once, naming it, and never converts the other run's result; a
+// run that only writes into the file says that it waits, and waits.
+TEST_F(ToolTest, RunsThatMeetAnotherRunRefuseOrWait)
 {
-    const std::string key = KeyFile("key", Key);
-    const std::string keyB = KeyFile("b", NewKey), keyC = KeyFile("c", "a third key, 16B");
-    const std::string texts = File("texts", TextsOf(Key, {"one", "two"}));
+    const std::string key = KeyFile("key", Key), newKey = KeyFile("new", NewKey);
+    const std::string before = TextsOf(Key, {"one", "two"}), texts = File("texts", before);
     const int held = open(texts.c_str(), O_RDONLY | O_CLOEXEC);  // the runs must not inherit the lock
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    Started b = Launch({"rekey", "--key-file", key, "--new-key-file", keyB, "--in-place", texts}, {});
-    Started c = Launch({"rekey", "--key-file", key, "--new-key-file", keyC, "--in-place", texts}, {});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // both wait on the lock
+    const Outcome refused = Run({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place", texts});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "zeltcrypt: " + texts + ": another run is rewriting it; run again once it has ended\n");
+    RunOptions password;
+    password.input = "pw\n";
+    Started waiting = Launch({"encrypt", "--key-file", key, "-o", texts}, password);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(Slurp(texts), before);
     close(held);
-    const Outcome rb = Await(b), rc = Await(c);
-    EXPECT_EQ((rb.status == 0) + (rc.status == 0), 1) << rb.err << rc.err;
-    const std::string& winner = rb.status == 0 ? NewKey : "a third key, 16B";
-    EXPECT_EQ(Slurp(texts), TextsOf(winner, {"one", "two"}));
-    EXPECT_NE((rb.status == 0 ? rc : rb).err.find("not a password under this key text (wrong key?)"),
-              std::string::npos);
+    const Outcome waited = Await(waiting);
+    EXPECT_EQ(waited.status, 0) << waited.err;
+    EXPECT_EQ(waited.err, "zeltcrypt: " + texts + ": waiting for another run to finish with it\n");
+    EXPECT_EQ(Slurp(texts), TextsOf(Key, {"pw"}));
+}
+
+// The file rewritten is the file read, whatever its name reaches later: a
+// link flipped to another release while the key is being read changes
+// nothing in that release.
+TEST_F(ToolTest, InPlaceRewritesTheFileItRead)
+{
+    std::filesystem::create_directory(m_dir + "/r1");
+    std::filesystem::create_directory(m_dir + "/r2");
+    const std::string first = File("r1/texts", TextsOf(Key, {"one"})), second = File("r2/texts", TextsOf(Key, {"two"}));
+    const std::string current = m_dir + "/current", fifo = m_dir + "/key";
+    ASSERT_EQ(symlink("r1", current.c_str()), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // the key comes when the test says
+    Started run = Launch({"rekey", "--key-file", fifo, "--new-key-file", KeyFile("new", NewKey), "--in-place",
+                          current + "/texts"},
+                         {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::filesystem::remove(current);
+    ASSERT_EQ(symlink("r2", current.c_str()), 0);
+    const std::string line = Key + "\n";
+    ASSERT_EQ(write(writer, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    const Outcome r = Await(run);
+    close(writer);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(first), TextsOf(NewKey, {"one"}));
+    EXPECT_EQ(Slurp(second), TextsOf(Key, {"two"}));
+}
+
+#if defined(ZELTCRYPT_RENAME_SHIM)
+// All or nothing at the very last step: a swap that fails for the second of
+// three files swaps the first one back, and a line that another writer
+// appends meanwhile makes the run refuse rather than lose it.
+TEST_F(ToolTest, InPlaceIsAllOrNothingAtTheLastStep)
+{
+    const std::string key = KeyFile("key", Key), newKey = KeyFile("new", NewKey);
+    const std::vector<std::string> rekey = {"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place"};
+    std::vector<std::string> names, args = rekey;
+    for (const char* name : {"a", "b", "c"}) {
+        names.push_back(File(name, TextsOf(Key, {name})));
+        args.push_back(names.back());
+    }
+    RunOptions failing;
+    failing.preload = {ZELTCRYPT_RENAME_SHIM};
+    failing.environment = {"ZELTCRYPT_RENAME_FAILS=b"};
+    const Outcome r = Run(args, failing);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zeltcrypt: " + names[1] + ": Device or resource busy\nzeltcrypt: no file was replaced\n");
+    for (const char* name : {"a", "b", "c"}) {
+        EXPECT_EQ(Slurp(m_dir + "/" + name), TextsOf(Key, {name})) << name;
+        EXPECT_TRUE(LeftBeside(m_dir, name).empty()) << name;
+    }
+
+    const std::string texts = File("texts", TextsOf(Key, {"one"}));
+    RunOptions appending;
+    appending.preload = {ZELTCRYPT_RENAME_SHIM};
+    appending.environment = {"ZELTCRYPT_RENAME_APPENDS=" + texts};
+    std::vector<std::string> one = rekey;
+    one.push_back(texts);
+    const Outcome changed = Run(one, appending);
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_EQ(changed.err, "zeltcrypt: " + texts + ": the file changed while it was being converted; it was left "
+                           "as it is now\n");
+    EXPECT_EQ(Slurp(texts), TextsOf(Key, {"one"}) + "appended\n");
+    EXPECT_TRUE(LeftBeside(m_dir, "texts").empty());
+}
+#endif
+
+// A replaced file keeps who may read it to the last entry: its access list
+// (the group's rights are not the mask's) and its extended attributes.
+TEST_F(ToolTest, ReplacedFilesKeepTheirAccessListAndAttributes)
+{
+    const std::string key = KeyFile("key", Key), newKey = KeyFile("new", NewKey);
+    const std::string texts = File("texts", TextsOf(Key, {"one"}), 0640);
+    if (setxattr(texts.c_str(), "user.origin", "release 7", 9, 0) != 0)
+        GTEST_SKIP() << "no extended attributes here";
+#if ZELTCRYPT_HAVE_LIBACL
+    const acl_t list = acl_from_text("u::rw-,u:65534:r--,g::---,m::r--,o::---");
+    ASSERT_EQ(acl_set_file(texts.c_str(), ACL_TYPE_ACCESS, list), 0);
+    acl_free(list);
+#endif
+    const auto accessOf = [](const std::string& path) {
+#if ZELTCRYPT_HAVE_LIBACL
+        const acl_t now = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+        char* text = acl_to_any_text(now, nullptr, ',', TEXT_ABBREVIATE);
+        const std::string shown = text;
+        acl_free(text);
+        acl_free(now);
+        return shown;
+#else
+        return std::to_string(ModeOf(path));
+#endif
+    };
+    const std::string access = accessOf(texts);
+    const int mode = ModeOf(texts);
+    const Outcome r = Run({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place", texts});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(texts), TextsOf(NewKey, {"one"}));
+    EXPECT_EQ(accessOf(texts), access);
+    EXPECT_EQ(ModeOf(texts), mode);
+    char origin[32] = "";
+    EXPECT_EQ(getxattr(texts.c_str(), "user.origin", origin, sizeof origin), 9);
+    EXPECT_STREQ(origin, "release 7");
+}
+
+// In a folder that others may write and only owners may delete from (/tmp),
+// even root follows no other user's link and writes into no other user's
+// file, whatever the system's protected_symlinks and protected_regular say.
+// Elsewhere a non-root caller is refused a file it may not write, or one
+// that would become its own, as cp refuses.
+TEST_F(ToolTest, FilesThatWouldTrapOrChangeHandsAreRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the files to another user";
+    const std::string key = KeyFile("key", Key), passwords = File("passwords", "pw\n");
+    const std::string shared = m_dir + "/shared", mine = File("mine", "mine\n");
+    std::filesystem::create_directory(shared);
+    chmod(shared.c_str(), 01777);
+    ASSERT_EQ(symlink(mine.c_str(), (shared + "/link").c_str()), 0);
+    ASSERT_EQ(lchown((shared + "/link").c_str(), 65534, 65534), 0);
+    const std::string theirs = File("shared/theirs", "theirs\n", 0666);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    for (const auto& [name, reason] :
+         {std::pair<std::string, std::string>{shared + "/link", "a symbolic link of another user in a folder that "
+                                                                "others may write; not followed"},
+          {theirs, "another user's file in a folder that others may write; not written into"}}) {
+        const Outcome r = Run({"encrypt", "--key-file", key, "-o", name, passwords});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "zeltcrypt: " + name + ": " + reason + "\n");
+    }
+    EXPECT_EQ(Slurp(mine), "mine\n");
+    EXPECT_EQ(Slurp(theirs), "theirs\n");
+
+    // As a user: a read-only file of one's own, and root's file in a folder
+    // the group may write.
+    const std::string folder = m_dir + "/group";
+    std::filesystem::create_directory(folder);
+    chmod(folder.c_str(), 0777);
+    const std::string readOnly = File("group/read-only", "old\n", 0444), rootOwned = File("group/root's", "old\n", 0666);
+    for (const auto& path : {readOnly, key, passwords})
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    RunOptions nobody;
+    nobody.limits.asNobody = true;
+    for (const auto& [name, reason] :
+         {std::pair<std::string, std::string>{readOnly, "Permission denied"},
+          {rootOwned, "the file belongs to another user; replacing it would make it yours"}}) {
+        const Outcome r = Run({"encrypt", "--key-file", key, "-o", name, passwords}, nobody);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "zeltcrypt: " + name + ": " + reason + "\n");
+        EXPECT_EQ(Slurp(name), "old\n");
+        EXPECT_EQ(LinkInfo(name).st_uid, name == readOnly ? 65534u : 0u);
+    }
+}
+
+// Names of descriptors are the files they reach: the key file on the pipe
+// of the passwords, an output that is an input through a redirection, an
+// input that is standard error, a descriptor rewritten in place.
+TEST_F(ToolTest, DescriptorNamesAreTheFilesTheyReach)
+{
+    const std::string key = KeyFile("key", Key), texts = File("texts", TextsOf(Key, {"one"}));
+    const std::string pipe = m_dir + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::thread writer([&] {
+        const int fd = open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+        const std::string lines = Key + "\npw\n";
+        if (write(fd, lines.data(), lines.size()) < 0) {
+        }
+        close(fd);
+    });
+    RunOptions piped;
+    piped.stdinPath = pipe;
+    const Outcome samePipe = Run({"encrypt", "--key-file", "/dev/stdin"}, piped);
+    writer.join();
+    EXPECT_EQ(samePipe.status, 2);
+    EXPECT_EQ(samePipe.err, "zeltcrypt: the key file /dev/stdin is also an input (standard input); give them apart\n");
+
+    RunOptions appended;
+    appended.stdoutPath = texts;
+    appended.appendStdout = true;
+    const Outcome intoInput = Run({"decrypt", "--key-file", key, "-o", "/dev/stdout", texts}, appended);
+    EXPECT_EQ(intoInput.status, 2);
+    EXPECT_EQ(intoInput.err, "zeltcrypt: the output /dev/stdout is also the input " + texts + "\n");
+    EXPECT_EQ(Slurp(texts), TextsOf(Key, {"one"}));
+
+    const Outcome errors = Run({"decrypt", "--key-file", key, "/dev/stderr"});
+    EXPECT_EQ(errors.status, 2);
+    EXPECT_EQ(errors.err, "zeltcrypt: the input /dev/stderr is also standard error, where messages go\n");
+
+    RunOptions fromTexts;
+    fromTexts.stdinPath = texts;
+    const Outcome descriptor = Run({"rekey", "--key-file", key, "--new-key-file", KeyFile("new", NewKey),
+                                    "--in-place", "/dev/stdin"},
+                                   fromTexts);
+    EXPECT_EQ(descriptor.status, 2);
+    EXPECT_EQ(descriptor.err, "zeltcrypt: --in-place rewrites regular files by their names; /dev/stdin is not one\n");
+    EXPECT_EQ(Slurp(texts), TextsOf(Key, {"one"}));
 }
 
 // rekey --in-place writes every temporary file before it renames any: a

@@ -236,6 +236,49 @@ TEST_F(ToolTest, OutputFilesAreReplacedWholeOrNotAtAll)
     EXPECT_EQ(Slurp(passwords), "pw" + NewLine);
 }
 
+// Two in-place rekeys of one file started together: never do both succeed,
+// and the file holds the whole result of the one that did.
+TEST_F(ToolTest, ConcurrentInPlaceRekeysLoseNoUpdate)
+{
+    const std::string key = KeyFile("key", Key), third = "a third key, 16B";
+    const std::string keyB = KeyFile("b", NewKey), keyC = KeyFile("c", third);
+    std::vector<std::string> passwords;
+    for (int i = 0; i < 20; ++i)
+        passwords.push_back("password " + std::to_string(i));
+    const std::string before = TextsOf(Key, passwords);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const std::string texts = File("texts", before);
+        Started b = Launch({"rekey", "--key-file", key, "--new-key-file", keyB, "--in-place", texts}, {});
+        Started c = Launch({"rekey", "--key-file", key, "--new-key-file", keyC, "--in-place", texts}, {});
+        const Outcome rb = Await(b), rc = Await(c);
+        EXPECT_LE((rb.status == 0) + (rc.status == 0), 1) << rb.err << rc.err;
+        const std::string now = Slurp(texts);
+        if (rb.status == 0)
+            EXPECT_EQ(now, TextsOf(NewKey, passwords));
+        else if (rc.status == 0)
+            EXPECT_EQ(now, TextsOf(third, passwords));
+        else
+            EXPECT_EQ(now, before);
+    }
+}
+
+// In place, every byte but the texts stays: a byte order mark, each line's
+// own line end, a last line without one.
+TEST_F(ToolTest, InPlaceKeepsEveryByteButTheTexts)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    const auto made = [&](const std::string& key) {
+        return mark + EncryptedText(key, "one") + "\r\n" + EncryptedText(key, "two") + "\n" + EncryptedText(key, "three");
+    };
+    const std::string texts = File("texts", made(Key));
+    const Outcome r = Run({"rekey", "--key-file", KeyFile("key", Key), "--new-key-file", KeyFile("new", NewKey),
+                           "--in-place", texts});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Slurp(texts), made(NewKey));
+}
+
 // A file rewritten in place keeps its line ends, LF on Windows too.
 TEST_F(ToolTest, RekeyInPlaceChangesNothingOnFailure)
 {
@@ -379,7 +422,7 @@ TEST_F(ToolTest, WindowsFilesReadRight)
     EXPECT_EQ(back.out, "one\r\n");
     const std::string texts = File("texts", EncryptedText(Key, "one") + "\r\n" + EncryptedText(Key, "two"));
     ASSERT_EQ(Run({"rekey", "--key-file", key, "--new-key-file", KeyFile("new", NewKey), "--in-place", texts}).status, 0);
-    EXPECT_EQ(Slurp(texts), EncryptedText(NewKey, "one") + "\r\n" + EncryptedText(NewKey, "two") + "\r\n");
+    EXPECT_EQ(Slurp(texts), EncryptedText(NewKey, "one") + "\r\n" + EncryptedText(NewKey, "two"));
 
     // Standard input is bytes: a Ctrl-Z is no end of the input, and a CR
     // before the CRLF stays in the line (and is refused), as from a file.
@@ -741,5 +784,77 @@ TEST_F(ToolTest, FilesInUseOrReadOnlyAreSaidToBeSo)
     EXPECT_EQ(readOnly.err, "zeltcrypt: " + target + ": the file is read-only (clear it with attrib -r, or in "
                             "Properties)\n");
     EXPECT_EQ(Slurp(target), "old\n");
+}
+
+// A folder and all in it, however deep: the C++ library's own calls reach
+// no deeper than 260 characters here.
+void RemoveTree(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    for (BOOL more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileW(search, &found)) {
+        const std::wstring name = found.cFileName, path = folder + L"\\" + name;
+        if (name == L"." || name == L"..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            RemoveTree(path);
+        else
+            DeleteFileW(path.c_str());
+    }
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
+    RemoveDirectoryW(folder.c_str());
+}
+
+// The file is the file, whatever name reaches it: another letter case or a
+// short 8.3 name rewrites it under its own name, and a replaced file keeps
+// its Hidden and System marks.
+TEST_F(ToolTest, ReplacedFilesKeepTheirNameAndMarks)
+{
+    const std::string texts = File("Texts.txt", TextsOf(Key, {"one"}));
+    const std::wstring wide = std::filesystem::u8path(texts).wstring();
+    ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    wchar_t shortName[MAX_PATH] = L"";
+    std::vector<std::string> names = {m_dir + "\\TEXTS.TXT"};
+    if (GetShortPathNameW(wide.c_str(), shortName, MAX_PATH) && std::wstring(shortName) != wide)
+        names.push_back(std::filesystem::path(shortName).u8string());
+    const std::string keys[] = {KeyFile("key", Key), KeyFile("new", NewKey)};
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const Outcome r = Run({"rekey", "--key-file", keys[i % 2], "--new-key-file", keys[(i + 1) % 2], "--in-place",
+                               names[i]});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> listed;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+            if (entry.path().filename().u8string().find("exts") != std::string::npos)
+                listed.push_back(entry.path().filename().u8string());
+        EXPECT_EQ(listed, std::vector<std::string>{"Texts.txt"});
+        EXPECT_EQ(Slurp(texts), TextsOf(i % 2 ? Key : NewKey, {"one"}));
+        EXPECT_EQ(GetFileAttributesW(wide.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+                  static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    }
+}
+
+// Paths longer than Windows' old 260 characters, and names too long for a
+// suffix, are written like any; the names of devices are no key files.
+TEST_F(ToolTest, LongPathsWorkAndDevicesAreNoKeyFiles)
+{
+    const std::string key = KeyFile("key", Key);
+    std::string folder = m_dir;
+    for (int i = 0; i < 6; ++i) {
+        folder += "\\" + std::string(50, static_cast<char>('a' + i));
+        std::filesystem::create_directory(std::filesystem::u8path(folder));
+    }
+    for (const std::string& name : {folder + "\\texts", folder + "\\" + std::string(250, 'n')}) {
+        const Outcome r = Run({"encrypt", "--key-file", key, "-o", name}, "pw\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Run({"decrypt", "--key-file", key, name}).out, "pw" + NewLine) << name.size();
+    }
+    RemoveTree(L"\\\\?\\" + std::filesystem::u8path(m_dir + "\\" + std::string(50, 'a')).wstring());
+    for (const std::string device : {"AUX", "com1", "C:\\folder\\NUL.txt"}) {
+        const Outcome r = Run({"encrypt", "--key-file", device}, "pw\n");
+        EXPECT_EQ(r.status, 1) << device;
+        EXPECT_EQ(r.err, "zeltcrypt: " + device + ": the name of a device, not of a file\n");
+    }
 }
 #endif

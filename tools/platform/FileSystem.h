@@ -13,8 +13,8 @@ namespace zeltcrypt_tool::platform {
 
 // A file's identity: device and inode, or on Windows the volume's serial
 // number and the file index. Known only for regular files, the files that
-// writing can destroy: a terminal or the null device as both input and
-// output is no conflict.
+// writing can destroy, and pipes, which two readers would split: a
+// terminal or the null device as both input and output is no conflict.
 struct FileId {
     bool known = false;
     uint64_t volume = 0, index = 0;
@@ -33,12 +33,26 @@ FileId IdOfDescriptor(int fd);
 
 // Whether name is a regular file (following links).
 bool IsRegularFile(const std::string& name);
+bool IsRegularDescriptor(int fd);
+
+// The descriptor that a name such as /dev/stdin, /dev/stdout, /dev/fd/N or
+// /proc/self/fd/N stands for, or -1 (always, on Windows).
+int DescriptorOfName(const std::string& name);
 
 // Reasons for which errno has no value, set in errno where they are found
 // (on Windows: a file that another program holds open without sharing it,
-// a file marked read-only).
+// a file marked read-only, a device's name such as AUX or COM1 given as a
+// key file).
 constexpr int ErrorInUse = -1001;
 constexpr int ErrorReadOnly = -1002;
+constexpr int ErrorDevice = -1003;
+
+// Why a step failed: errno's value (or one of the above) followed by words,
+// or words alone when error is 0.
+struct Failure {
+    int error = 0;
+    std::string words;
+};
 
 // A descriptor open for reading, or -1 with errno set; a folder gives
 // EISDIR on every platform. For a key file, waitForWriter false opens a

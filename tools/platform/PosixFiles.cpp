@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace zeltcrypt_tool::platform {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 FileId IdOfStat(const struct stat& info)
 {
     FileId id;
-    if (S_ISREG(info.st_mode)) {
+    if (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
         id.known = true;
         id.volume = static_cast<uint64_t>(info.st_dev);
         id.index = static_cast<uint64_t>(info.st_ino);
@@ -39,6 +40,29 @@ bool IsRegularFile(const std::string& name)
 {
     struct stat info {};
     return stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsRegularDescriptor(int fd)
+{
+    struct stat info {};
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+int DescriptorOfName(const std::string& name)
+{
+    const struct {
+        const char* name;
+        int fd;
+    } standard[] = {{"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
+    for (const auto& known : standard)
+        if (name == known.name)
+            return known.fd;
+    for (const std::string start : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (name.compare(0, start.size(), start) == 0 && name.size() > start.size() &&
+            name.size() < start.size() + 9 && name.find_first_not_of("0123456789", start.size()) == std::string::npos)
+            return std::atoi(name.c_str() + start.size());
+    }
+    return -1;
 }
 
 int OpenForReading(const std::string& name, bool waitForWriter)

@@ -1,5 +1,7 @@
 #include "platform/Prompt.h"
 
+#include "platform/PosixSignals.h"
+
 #include "Secret.h"
 
 #include <fcntl.h>
@@ -20,8 +22,15 @@ void Catch(int signal)
     caught = signal;
 }
 
-const int Watched[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
-constexpr int WatchedCount = sizeof Watched / sizeof Watched[0];
+// The ending signals and the stops, after which the prompt is hidden again.
+constexpr int Stops[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr int EndingCount = sizeof EndingSignals / sizeof EndingSignals[0];
+constexpr int WatchedCount = EndingCount + sizeof Stops / sizeof Stops[0];
+
+int Watched(int i)
+{
+    return i < EndingCount ? EndingSignals[i] : Stops[i - EndingCount];
+}
 
 // The terminal with echo off and the signals caught, for one prompt. The
 // handler only notes the signal: the read loop then stops, the terminal and
@@ -35,8 +44,11 @@ public:
         action.sa_handler = Catch;
         sigemptyset(&action.sa_mask);
         action.sa_flags = 0;
-        for (int i = 0; i < WatchedCount; ++i)
-            sigaction(Watched[i], &action, &m_handlers[i]);
+        for (int i = 0; i < WatchedCount; ++i) {
+            sigaction(Watched(i), &action, &m_handlers[i]);
+            if (m_handlers[i].sa_handler == SIG_IGN)  // a signal ignored stays ignored
+                sigaction(Watched(i), &m_handlers[i], nullptr);
+        }
         m_ok = tcgetattr(m_fd, &m_saved) == 0;
         if (m_ok) {
             termios quiet = m_saved;
@@ -52,7 +64,7 @@ public:
         if (m_ok)
             tcsetattr(m_fd, TCSANOW, &m_saved);
         for (int i = 0; i < WatchedCount; ++i)
-            sigaction(Watched[i], &m_handlers[i], nullptr);
+            sigaction(Watched(i), &m_handlers[i], nullptr);
     }
     bool Ok() const { return m_ok; }
 

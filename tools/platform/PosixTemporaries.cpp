@@ -1,5 +1,7 @@
 #include "platform/TemporaryFiles.h"
 
+#include "platform/PosixSignals.h"
+
 #include <algorithm>
 #include <csignal>
 #include <new>
@@ -11,8 +13,6 @@ namespace zeltcrypt_tool::platform {
 namespace {
 
 std::vector<std::string> temporaries;  // changed only while a TemporariesHeld lives
-
-const int Ending[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void RemoveTemporariesOnSignal(int signal)
 {
@@ -27,9 +27,9 @@ void InstallRemoval()
     struct sigaction action {};
     action.sa_handler = RemoveTemporariesOnSignal;
     sigemptyset(&action.sa_mask);
-    for (const int signal : Ending)
+    for (const int signal : EndingSignals)
         sigaddset(&action.sa_mask, signal);
-    for (const int signal : Ending) {
+    for (const int signal : EndingSignals) {
         struct sigaction previous {};
         // A signal the caller ignores stays ignored.
         if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
@@ -52,7 +52,7 @@ TemporariesHeld::TemporariesHeld() : m_saved()
     new (m_saved) sigset_t;
     sigset_t ending;
     sigemptyset(&ending);
-    for (const int signal : Ending)
+    for (const int signal : EndingSignals)
         sigaddset(&ending, signal);
     sigprocmask(SIG_BLOCK, &ending, Saved(m_saved));
 }
@@ -62,7 +62,7 @@ TemporariesHeld::~TemporariesHeld()
     sigprocmask(SIG_SETMASK, Saved(m_saved), nullptr);
 }
 
-void TemporariesHeld::List(const std::string& path)
+void TemporariesHeld::List(const std::string& path) const
 {
     temporaries.push_back(path);
 }

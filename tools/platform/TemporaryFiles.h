@@ -1,6 +1,6 @@
 // The temporary files that exist now, removed should the tool be ended by a
-// signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT; on Windows Ctrl-C or a closed
-// console) before it renames or removes them itself. One implementation for
+// signal (those of PosixSignals.h; on Windows Ctrl-C or a closed console)
+// before it renames or removes them itself. One implementation for
 // each platform (PosixTemporaries.cpp, WindowsTemporaries.cpp).
 #pragma once
 
@@ -19,7 +19,7 @@ public:
     TemporariesHeld& operator=(const TemporariesHeld&) = delete;
 
     // A file just created.
-    void List(const std::string& path);
+    void List(const std::string& path) const;
 
 private:
     alignas(16) unsigned char m_saved[128];  // the signal mask to restore, on POSIX systems

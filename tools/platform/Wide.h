@@ -34,6 +34,25 @@ inline void NarrowInto(const wchar_t* wide, size_t count, std::string& narrow)
         WideCharToMultiByte(CP_UTF8, 0, wide, size, narrow.data(), length, nullptr, nullptr);
 }
 
+// A name as the W functions take it whatever its length: the full path
+// behind \\?\ (\\?\UNC\ for a share), which no 260-character limit holds;
+// a device's name (NUL, \\.\COM1) as it is.
+inline std::wstring WidePath(const std::string& name)
+{
+    const std::wstring wide = Widen(name);
+    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(length ? length : 1, L'\0');
+    const DWORD written = length ? GetFullPathNameW(wide.c_str(), length, full.data(), nullptr) : 0;
+    if (written == 0 || written >= length)
+        return wide;
+    full.resize(written);
+    if (full.compare(0, 4, L"\\\\?\\") == 0 || full.compare(0, 4, L"\\\\.\\") == 0)
+        return full;
+    if (full.compare(0, 2, L"\\\\") == 0)
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 inline std::string Narrow(const std::wstring& wide)
 {
     std::string narrow;

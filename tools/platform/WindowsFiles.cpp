@@ -1,5 +1,5 @@
 #include "platform/FileSystem.h"
-#include "platform/Wide.h"
+#include "platform/WindowsErrors.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -24,9 +24,27 @@ FileId IdOfHandle(HANDLE handle)
     return id;
 }
 
-// The errno value for why CreateFile failed. Windows refuses to open a
-// folder with "Access is denied"; it is called what it is, as on POSIX
-// systems, and a file that another program holds is said to be in use.
+// Names that reach a device in every folder, whatever their extension:
+// read as a key file, COM1 or AUX would wait for a line that never comes.
+bool IsDeviceName(const std::string& name)
+{
+    if (name.compare(0, 4, "\\\\.\\") == 0)
+        return true;
+    const size_t slash = name.find_last_of("\\/:");
+    std::string base = name.substr(slash == std::string::npos ? 0 : slash + 1);
+    base = base.substr(0, base.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    for (char& c : base)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" || base == "CONOUT$")
+        return true;
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+        base[3] >= '0' && base[3] <= '9';
+}
+
+}  // namespace
+
 int ErrnoFor(DWORD error, const std::wstring& name)
 {
     switch (error) {
@@ -37,19 +55,33 @@ int ErrnoFor(DWORD error, const std::wstring& name)
     case ERROR_CANT_RESOLVE_FILENAME: return ELOOP;
     case ERROR_INVALID_NAME: return EINVAL;
     case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
     case ERROR_ACCESS_DENIED: {
-        const DWORD attributes = GetFileAttributesW(name.c_str());
+        const DWORD attributes = name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(name.c_str());
         return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EISDIR : EACCES;
     }
-    default: return EIO;
+    default: return 0;
     }
 }
 
-}  // namespace
+Failure FailureFor(DWORD error)
+{
+    if (const int known = ErrnoFor(error, L""))
+        return {known, ""};
+    char text[512] = "";
+    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                        sizeof text, nullptr))
+        return {0, "error " + std::to_string(error)};
+    std::string reason = text;
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
+        reason.pop_back();
+    return {0, reason};
+}
 
 FileId IdOfFile(const std::string& name)
 {
-    const HANDLE file = CreateFileW(Widen(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE file = CreateFileW(WidePath(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const FileId id = IdOfHandle(file);
     if (file != INVALID_HANDLE_VALUE)
@@ -67,14 +99,30 @@ bool IsRegularFile(const std::string& name)
     return IdOfFile(name).known;  // a file on a disk, not a folder or a device
 }
 
-// No FIFO waits for a writer on Windows: every file is opened alike.
-int OpenForReading(const std::string& name, bool)
+bool IsRegularDescriptor(int fd)
 {
-    const std::wstring wide = Widen(name);
+    return IdOfDescriptor(fd).known;
+}
+
+int DescriptorOfName(const std::string&)
+{
+    return -1;
+}
+
+// No FIFO waits for a writer on Windows: every file is opened alike, but a
+// key file is never a device.
+int OpenForReading(const std::string& name, bool waitForWriter)
+{
+    if (!waitForWriter && IsDeviceName(name)) {
+        errno = ErrorDevice;
+        return -1;
+    }
+    const std::wstring wide = WidePath(name);
     const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        errno = ErrnoFor(GetLastError(), wide);
+        const DWORD error = GetLastError();
+        errno = ErrnoFor(error, wide) ? ErrnoFor(error, wide) : EIO;
         return -1;
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
@@ -105,7 +153,7 @@ std::optional<OtherReaders> OtherReadersOf(const std::string& name)
                   {WinBuiltinUsersSid, "Users"}};
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    std::wstring wide = Widen(name);
+    std::wstring wide = WidePath(name);
     if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
                               nullptr, &descriptor) != ERROR_SUCCESS)
         return std::nullopt;

@@ -10,15 +10,22 @@ namespace {
 std::vector<std::string> temporaries;  // changed only while a TemporariesHeld lives
 
 // Windows runs the console's handler in a thread of its own, beside the
-// main thread: the list is guarded by a lock that both take.
-SRWLOCK guard = SRWLOCK_INIT;
+// main thread: the list is guarded by a critical section that both enter,
+// the main thread as often as its steps nest.
+CRITICAL_SECTION* Guard()
+{
+    static CRITICAL_SECTION guard;
+    static const bool ready = (InitializeCriticalSection(&guard), true);
+    (void)ready;
+    return &guard;
+}
 
 BOOL WINAPI RemoveTemporariesOnExit(DWORD)
 {
-    AcquireSRWLockExclusive(&guard);
+    EnterCriticalSection(Guard());
     for (const auto& path : temporaries)
         DeleteFileW(Widen(path).c_str());
-    ReleaseSRWLockExclusive(&guard);
+    LeaveCriticalSection(Guard());
     return FALSE;  // and end as the event would
 }
 
@@ -28,15 +35,15 @@ TemporariesHeld::TemporariesHeld() : m_saved()
 {
     static const bool installed = SetConsoleCtrlHandler(RemoveTemporariesOnExit, TRUE) != 0;
     (void)installed;
-    AcquireSRWLockExclusive(&guard);
+    EnterCriticalSection(Guard());
 }
 
 TemporariesHeld::~TemporariesHeld()
 {
-    ReleaseSRWLockExclusive(&guard);
+    LeaveCriticalSection(Guard());
 }
 
-void TemporariesHeld::List(const std::string& path)
+void TemporariesHeld::List(const std::string& path) const
 {
     temporaries.push_back(path);
 }
