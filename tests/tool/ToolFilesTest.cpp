@@ -195,16 +195,22 @@ TEST_F(ToolTest, RunsThatMeetAnotherRunRefuseOrWait)
     const std::string before = TextsOf(Key, {"one", "two"}), texts = File("texts", before);
     const int held = open(texts.c_str(), O_RDONLY | O_CLOEXEC);  // the runs must not inherit the lock
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    const Outcome refused = Run({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place", texts});
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "zeltcrypt: " + texts + ": another run is rewriting it; run again once it has ended\n");
+    Started inPlace = Launch({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place", texts}, {});
     RunOptions password;
     password.input = "pw\n";
     Started waiting = Launch({"encrypt", "--key-file", key, "-o", texts}, password);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Until both have said what they do, or long past it (under an emulator too).
+    const auto says = [&](const Started& run, const std::string& what) {
+        for (int i = 0; i < 3000 && Slurp(run.err).find(what) == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    says(inPlace, "another run");
+    says(waiting, "waiting");
     EXPECT_EQ(Slurp(texts), before);
     close(held);
-    const Outcome waited = Await(waiting);
+    const Outcome refused = Await(inPlace), waited = Await(waiting);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "zeltcrypt: " + texts + ": another run is rewriting it; run again once it has ended\n");
     EXPECT_EQ(waited.status, 0) << waited.err;
     EXPECT_EQ(waited.err, "zeltcrypt: " + texts + ": waiting for another run to finish with it\n");
     EXPECT_EQ(Slurp(texts), TextsOf(Key, {"pw"}));
@@ -225,7 +231,13 @@ TEST_F(ToolTest, InPlaceRewritesTheFileItRead)
     Started run = Launch({"rekey", "--key-file", fifo, "--new-key-file", KeyFile("new", NewKey), "--in-place",
                           current + "/texts"},
                          {});
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Until the run holds the file (under an emulator too), then flipped.
+    const int probe = open(first.c_str(), O_RDONLY | O_CLOEXEC);
+    for (int i = 0; i < 3000 && flock(probe, LOCK_EX | LOCK_NB) == 0; ++i) {
+        flock(probe, LOCK_UN);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    close(probe);
     std::filesystem::remove(current);
     ASSERT_EQ(symlink("r2", current.c_str()), 0);
     const std::string line = Key + "\n";
@@ -370,17 +382,15 @@ TEST_F(ToolTest, DescriptorNamesAreTheFilesTheyReach)
     const std::string key = KeyFile("key", Key), texts = File("texts", TextsOf(Key, {"one"}));
     const std::string pipe = m_dir + "/pipe";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    std::thread writer([&] {
-        const int fd = open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
-        const std::string lines = Key + "\npw\n";
-        if (write(fd, lines.data(), lines.size()) < 0) {
-        }
-        close(fd);
-    });
+    // Held open by the test, with the key and a password in it, so that the
+    // run never waits for a writer and no writer meets a closed pipe.
+    const int writer = open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+    const std::string lines = Key + "\npw\n";
+    ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
     RunOptions piped;
     piped.stdinPath = pipe;
     const Outcome samePipe = Run({"encrypt", "--key-file", "/dev/stdin"}, piped);
-    writer.join();
+    close(writer);
     EXPECT_EQ(samePipe.status, 2);
     EXPECT_EQ(samePipe.err, "zeltcrypt: the key file /dev/stdin is also an input (standard input); give them apart\n");
 
@@ -429,7 +439,7 @@ TEST_F(ToolTest, InPlaceChangesNothingUnlessEveryFileCanBeWritten)
     EXPECT_TRUE(LeftBeside(writable, "a").empty());
 }
 
-// A run ended by SIGTERM at any point leaves no temporary file, and every
+// A run ended by an ending signal at any point leaves no temporary file, and every
 // file whole, as it was or converted. rekey --in-place of many files spends
 // most of its time with temporary files written and synced, waiting to be
 // renamed.
@@ -452,17 +462,25 @@ TEST_F(ToolTest, SignalsLeaveNoTemporaryFile)
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(Run(args, "").status, 0);
     const auto whole = std::chrono::steady_clock::now() - start;
-    for (int step = 0; step < 16; ++step) {
+    // SIGTERM at every sixteenth of the run; the other ending signals at
+    // every fourth.
+    std::vector<std::pair<int, int>> sent;
+    for (int step = 0; step < 16; ++step)
+        sent.emplace_back(SIGTERM, step);
+    for (int signal : {SIGPIPE, SIGUSR1, SIGALRM, SIGXCPU})
+        for (int step = 2; step < 16; step += 4)
+            sent.emplace_back(signal, step);
+    for (const auto& [signal, step] : sent) {
         fill();
         Started run = Launch(args, {});
         std::this_thread::sleep_for(whole * (step + 1) / 17);
-        kill(static_cast<pid_t>(run.process.id), SIGTERM);
+        kill(static_cast<pid_t>(run.process.id), signal);
         const Outcome r = Await(run);
-        EXPECT_TRUE(r.status == 0 || r.status == -SIGTERM) << r.status << r.err;
+        EXPECT_TRUE(r.status == 0 || r.status == -signal) << r.status << r.err;
         for (size_t i = 0; i < files; ++i) {
             const std::string name = "f" + std::to_string(i), content = Slurp(m_dir + "/" + name);
-            EXPECT_TRUE(LeftBeside(m_dir, name).empty()) << "step " << step << ", " << name;
-            EXPECT_TRUE(content == before || content == after) << "step " << step << ", " << name;
+            EXPECT_TRUE(LeftBeside(m_dir, name).empty()) << "signal " << signal << " at step " << step << ", " << name;
+            EXPECT_TRUE(content == before || content == after) << "signal " << signal << " at step " << step << ", " << name;
         }
     }
 }

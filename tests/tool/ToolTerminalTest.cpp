@@ -63,7 +63,7 @@ TEST_F(ToolTest, AsksOnTheTerminalWhenInputIsRedirected)
 TEST_F(ToolTest, TerminalIsRestoredWhenTheToolIsInterrupted)
 {
     SKIP_UNDER_THREAD_SANITIZER();
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGALRM, SIGXCPU}) {
         Terminal tty({"encrypt"}, m_dir + "/out");
         ASSERT_TRUE(tty.WaitFor("Key text: "));
         ASSERT_FALSE(tty.Echoes());
