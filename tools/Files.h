@@ -30,7 +30,8 @@ inline void DropCarriageReturn(std::string& line)
 }
 
 // An input, open for reading. It takes no lock: a file that rekey
-// --in-place rewrites is locked by its Output, before any input is opened.
+// --in-place rewrites is opened and locked by its Output, before any input
+// is opened, and read through the Output's own descriptor (Adopt).
 class InputFile {
 public:
     InputFile() = default;

@@ -39,6 +39,9 @@ void Output::Prepare(bool inPlace)
     }
     if (opened != Replacement::Opened::Yes)
         Fail(ExitRefused, Said(m_name, why));
+    if (m_file.Links() > 1)
+        Fail(ExitRefused, OutputName(m_name) + ": the file has " + std::to_string(m_file.Links()) +
+                              " hard links; replacing it would split them");
 }
 
 FileId Output::Id() const

@@ -178,6 +178,11 @@ Replacement::Reached Replacement::What() const
     return m_state->reached;
 }
 
+unsigned long Replacement::Links() const
+{
+    return m_state->reached == Reached::File ? static_cast<unsigned long>(m_state->info.st_nlink) : 1;
+}
+
 FileId Replacement::Id() const
 {
     State& s = *m_state;
@@ -299,10 +304,6 @@ Replacement::Opened Replacement::Open(const std::string& name, bool wait, Failur
         if (fstatat(s.folder, s.base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, s.info) ||
             fstat(s.held, &s.info) != 0)
             continue;
-        if (s.info.st_nlink > 1) {
-            why.words = "the file has " + std::to_string(s.info.st_nlink) + " hard links; replacing it would split them";
-            return Opened::No;
-        }
         s.reached = Reached::File;
         return Opened::Yes;
     }

@@ -39,12 +39,13 @@ public:
 
     // Resolves name and, for an existing regular file, holds and locks it.
     // Busy: another run holds the lock (not waited for unless wait).
-    // Refused, with the reason: a folder, a link to nothing, a file with
-    // other hard links, a file the caller may not write or whose owner it
-    // could not keep, and, in a folder that others may write and only
-    // owners may delete from, another user's link or file.
+    // Refused, with the reason: a folder, a link to nothing, a file the
+    // caller may not write or whose owner it could not keep, and, in a
+    // folder that others may write and only owners may delete from,
+    // another user's link or file.
     Opened Open(const std::string& name, bool wait, Failure& why);
     Reached What() const;
+    unsigned long Links() const;  // the hard links of the file held
     // The identity of what the name reaches (a regular file or a pipe).
     FileId Id() const;
 

@@ -120,6 +120,11 @@ Replacement::Reached Replacement::What() const
     return m_state->reached;
 }
 
+unsigned long Replacement::Links() const
+{
+    return m_state->reached == Reached::File ? m_state->info.nNumberOfLinks : 1;
+}
+
 FileId Replacement::Id() const
 {
     const State& s = *m_state;
@@ -226,11 +231,6 @@ Replacement::Opened Replacement::Open(const std::string& name, bool wait, Failur
         // A run that held the lock may have replaced the file meanwhile.
         if (!Names(s.path, s.info) || !GetFileInformationByHandle(s.held, &s.info))
             continue;
-        if (s.info.nNumberOfLinks > 1) {
-            why.words = "the file has " + std::to_string(s.info.nNumberOfLinks) +
-                " hard links; replacing it would split them";
-            return Opened::No;
-        }
         s.reached = Reached::File;
         return Opened::Yes;
     }
