@@ -811,11 +811,11 @@ void RemoveTree(const std::wstring& folder)
 // its Hidden and System marks.
 TEST_F(ToolTest, ReplacedFilesKeepTheirNameAndMarks)
 {
-    const std::string texts = File("Texts.txt", TextsOf(Key, {"one"}));
+    const std::string texts = File("Texts of passwords.txt", TextsOf(Key, {"one"}));
     const std::wstring wide = std::filesystem::u8path(texts).wstring();
     ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
     wchar_t shortName[MAX_PATH] = L"";
-    std::vector<std::string> names = {m_dir + "\\TEXTS.TXT"};
+    std::vector<std::string> names = {m_dir + "\\TEXTS OF PASSWORDS.TXT"};
     if (GetShortPathNameW(wide.c_str(), shortName, MAX_PATH) && std::wstring(shortName) != wide)
         names.push_back(std::filesystem::path(shortName).u8string());
     const std::string keys[] = {KeyFile("key", Key), KeyFile("new", NewKey)};
@@ -828,7 +828,7 @@ TEST_F(ToolTest, ReplacedFilesKeepTheirNameAndMarks)
         for (const auto& entry : std::filesystem::directory_iterator(m_dir))
             if (entry.path().filename().u8string().find("exts") != std::string::npos)
                 listed.push_back(entry.path().filename().u8string());
-        EXPECT_EQ(listed, std::vector<std::string>{"Texts.txt"});
+        EXPECT_EQ(listed, std::vector<std::string>{"Texts of passwords.txt"});
         EXPECT_EQ(Slurp(texts), TextsOf(i % 2 ? Key : NewKey, {"one"}));
         EXPECT_EQ(GetFileAttributesW(wide.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
                   static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
