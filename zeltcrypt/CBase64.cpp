@@ -87,7 +87,10 @@ bool CBase64::InOwnBlock(const void* input) const
 }
 
 // One realloc; on failure the old block stays as it was, and stays ours.
-void* CBase64::Resize(size_t size)
+// A call of its own: inlined into an object's first use, where the block is
+// known to be null, a link-time optimiser makes the realloc a malloc, and a
+// wrapped realloc (the allocation tests wrap it) would no longer see it.
+__attribute__((noinline)) void* CBase64::Resize(size_t size)
 {
     void* block = std::realloc(m_buffer, size);
     if (block) {
