@@ -7,6 +7,7 @@
 #include "Reference.h"
 #include "Support.h"
 
+#include "zeltcrypt/Base64String.h"
 #include "zeltcrypt/IdeaCbcCrypt.h"
 #include "zeltcrypt/zeltcrypt.h"
 
@@ -281,6 +282,18 @@ void GcryptDecrypt(benchmark::State& state)
     });
 }
 
+// The Base64 step of a decryption alone: the most that a faster decoder
+// could save.
+void Base64Decode(benchmark::State& state)
+{
+    const std::string text = TextOf(static_cast<int>(state.range(0)));
+    unsigned char bytes[ZELTCRYPT_OUT_SIZE];
+    Measure(state, [&] {
+        benchmark::DoNotOptimize(zeltcrypt::Base64DecodeTo(text.data(), text.size(), bytes));
+        benchmark::ClobberMemory();
+    });
+}
+
 const int Cores = static_cast<int>(std::thread::hardware_concurrency());
 
 }  // namespace
@@ -292,6 +305,7 @@ BENCHMARK(FloorDecrypt)->Name("Floor/CryptoppIdeaCbcDecrypt")->Arg(8)->Arg(16)->
 BENCHMARK(GcryptEncrypt)->Name("Peer/gcryptEncryptJob")->Arg(8)->Arg(16)->Arg(24);
 BENCHMARK(GcryptDecrypt)->Name("Peer/gcryptDecryptJob")->Arg(8)->Arg(16)->Arg(24);
 BENCHMARK(CipherStep)->Name("IdeaCbcCrypt/mode")->Arg(1)->Arg(0);
+BENCHMARK(Base64Decode)->Name("Base64DecodeTo")->Arg(24);
 BENCHMARK(EncryptExport)->Name("Threads/EncryptPassword")->Arg(24)->ThreadRange(1, Cores)->UseRealTime();
 BENCHMARK(DecryptExport)->Name("Threads/DecryptPassword")->Arg(24)->ThreadRange(1, Cores)->UseRealTime();
 // How far the machine itself scales, for comparison.
