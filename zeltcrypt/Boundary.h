@@ -54,10 +54,10 @@ inline void CopyOut(char* out, int outSize, const char* result, int length)
 
 // On the exports: the registers that a call may change are zeroed as it
 // returns, so that no key-derived word or password byte stays in one. The
-// compiler does it where it can (g++ 11 and later on x86-64); elsewhere on
-// x86-64 RunGuarded clears the vector and scratch registers itself once
-// the body has returned.
-#if defined(__x86_64__) && defined(__has_attribute)
+// compiler does it where it can (g++ 11 and later on x86-64, g++ 12 on
+// aarch64 and s390x); elsewhere on x86-64 RunGuarded clears the vector and
+// scratch registers itself once the body has returned.
+#if defined(__has_attribute)
 #if __has_attribute(zero_call_used_regs)
 #define ZELTCRYPT_ZERO_REGISTERS __attribute__((zero_call_used_regs("all")))
 #endif

@@ -5,7 +5,8 @@
 // registers and the 8 KiB below the stack pointer (as libsodium's and
 // BoringSSL's checks of their secrets do); the copy is then searched for
 // the key text, the password, the subkeys of both directions and the round
-// keys made from them. x86-64 only: the capture is written for it.
+// keys made from them. On x86-64 and aarch64 Linux: the capture is written
+// for each.
 #include "zeltcrypt/Idea.h"
 #include "zeltcrypt/zeltcrypt.h"
 
@@ -17,12 +18,16 @@
 #include <string>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__linux__)
+#if (defined(__x86_64__) || defined(__aarch64__)) && defined(__linux__)
 
 namespace {
 
 constexpr size_t StackBytes = 8192;
+#if defined(__x86_64__)
 constexpr size_t RegisterBytes = 16 * 16 + 9 * 8;  // xmm0-15; rax, rcx, rdx, rsi, rdi, r8-r11
+#else
+constexpr size_t RegisterBytes = 32 * 16 + 19 * 8;  // v0-v31; x0-x18
+#endif
 
 struct Capture {
     unsigned char registers[RegisterBytes];
@@ -32,6 +37,7 @@ struct Capture {
 extern "C" int CallAndCapture(ZeltcryptExport fn, const char* key, const char* input, char* out, int outSize,
                               Capture* capture);
 
+#if defined(__x86_64__)
 // rdi fn, rsi key, rdx input, rcx out, r8 outSize, r9 capture. The 8 KiB
 // below the stack pointer are cleared before the call, so that what the
 // test itself left there is not taken for the library's, and copied after
@@ -104,6 +110,72 @@ CallAndCapture:
     ret
     .size CallAndCapture, .-CallAndCapture
 )");
+
+#else
+
+// x0 fn, x1 key, x2 input, x3 out, w4 outSize, x5 capture; the same steps,
+// the copies by loops of loads and stores that touch no stack of their own.
+__asm__(R"(
+    .text
+    .globl CallAndCapture
+    .type CallAndCapture, %function
+CallAndCapture:
+    stp x29, x30, [sp, #-64]!
+    mov x29, sp
+    stp x19, x20, [sp, #16]
+    stp x21, x22, [sp, #32]
+    stp x23, x24, [sp, #48]
+    mov x19, x0
+    mov x20, x5
+    mov x21, x1
+    mov x22, x2
+    mov x23, x3
+    mov w24, w4
+    sub x9, sp, #8192
+    mov x10, #8192
+1:  str xzr, [x9], #8
+    subs x10, x10, #8
+    b.ne 1b
+    mov x0, x21
+    mov x1, x22
+    mov x2, x23
+    mov w3, w24
+    blr x19
+    st1 {v0.16b, v1.16b, v2.16b, v3.16b}, [x20], #64
+    st1 {v4.16b, v5.16b, v6.16b, v7.16b}, [x20], #64
+    st1 {v8.16b, v9.16b, v10.16b, v11.16b}, [x20], #64
+    st1 {v12.16b, v13.16b, v14.16b, v15.16b}, [x20], #64
+    st1 {v16.16b, v17.16b, v18.16b, v19.16b}, [x20], #64
+    st1 {v20.16b, v21.16b, v22.16b, v23.16b}, [x20], #64
+    st1 {v24.16b, v25.16b, v26.16b, v27.16b}, [x20], #64
+    st1 {v28.16b, v29.16b, v30.16b, v31.16b}, [x20], #64
+    stp x0, x1, [x20], #16
+    stp x2, x3, [x20], #16
+    stp x4, x5, [x20], #16
+    stp x6, x7, [x20], #16
+    stp x8, x9, [x20], #16
+    stp x10, x11, [x20], #16
+    stp x12, x13, [x20], #16
+    stp x14, x15, [x20], #16
+    stp x16, x17, [x20], #16
+    str x18, [x20], #8
+    mov w21, w0
+    sub x9, sp, #8192
+    mov x10, #8192
+2:  ldr x11, [x9], #8
+    str x11, [x20], #8
+    subs x10, x10, #8
+    b.ne 2b
+    mov w0, w21
+    ldp x23, x24, [sp, #48]
+    ldp x21, x22, [sp, #32]
+    ldp x19, x20, [sp, #16]
+    ldp x29, x30, [sp], #64
+    ret
+    .size CallAndCapture, .-CallAndCapture
+)");
+
+#endif
 
 using Pattern = std::string;
 
