@@ -5,8 +5,8 @@
 // registers and the 8 KiB below the stack pointer (as libsodium's and
 // BoringSSL's checks of their secrets do); the copy is then searched for
 // the key text, the password, the subkeys of both directions and the round
-// keys made from them. On x86-64 and aarch64 Linux: the capture is written
-// for each.
+// keys made from them. On x86-64, aarch64 and s390x Linux: the capture is
+// written for each.
 #include "zeltcrypt/Idea.h"
 #include "zeltcrypt/zeltcrypt.h"
 
@@ -14,19 +14,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#if (defined(__x86_64__) || defined(__aarch64__)) && defined(__linux__)
+#if (defined(__x86_64__) || defined(__aarch64__) || defined(__s390x__)) && defined(__linux__)
 
 namespace {
 
 constexpr size_t StackBytes = 8192;
 #if defined(__x86_64__)
 constexpr size_t RegisterBytes = 16 * 16 + 9 * 8;  // xmm0-15; rax, rcx, rdx, rsi, rdi, r8-r11
-#else
+#elif defined(__aarch64__)
 constexpr size_t RegisterBytes = 32 * 16 + 19 * 8;  // v0-v31; x0-x18
+#else
+// f0-f15; r0-r5, r14. The build is for machines without the vector
+// facility (-march=arch9), so no vector register holds anything.
+constexpr size_t RegisterBytes = 16 * 8 + 7 * 8;
 #endif
 
 struct Capture {
@@ -111,7 +116,7 @@ CallAndCapture:
     .size CallAndCapture, .-CallAndCapture
 )");
 
-#else
+#elif defined(__aarch64__)
 
 // x0 fn, x1 key, x2 input, x3 out, w4 outSize, x5 capture; the same steps,
 // the copies by loops of loads and stores that touch no stack of their own.
@@ -175,6 +180,68 @@ CallAndCapture:
     .size CallAndCapture, .-CallAndCapture
 )");
 
+#else
+
+// r2 fn, r3 key, r4 input, r5 out, r6 outSize, capture on the caller's
+// stack; the registers kept in the caller's save area, a frame of the
+// 160 bytes the callee may save into, then the same steps.
+__asm__(R"(
+    .text
+    .globl CallAndCapture
+    .type CallAndCapture, @function
+CallAndCapture:
+    stmg %r6, %r15, 48(%r15)
+    lg %r12, 160(%r15)
+    lgr %r1, %r15
+    aghi %r15, -160
+    stg %r1, 0(%r15)
+    lgr %r7, %r2
+    lgr %r8, %r3
+    lgr %r9, %r4
+    lgr %r10, %r5
+    lgr %r11, %r6
+    lay %r1, -8192(%r15)
+    lghi %r0, 1024
+1:  mvghi 0(%r1), 0
+    la %r1, 8(%r1)
+    brctg %r0, 1b
+    lgr %r2, %r8
+    lgr %r3, %r9
+    lgr %r4, %r10
+    lgr %r5, %r11
+    basr %r14, %r7
+    std %f0, 0(%r12)
+    std %f1, 8(%r12)
+    std %f2, 16(%r12)
+    std %f3, 24(%r12)
+    std %f4, 32(%r12)
+    std %f5, 40(%r12)
+    std %f6, 48(%r12)
+    std %f7, 56(%r12)
+    std %f8, 64(%r12)
+    std %f9, 72(%r12)
+    std %f10, 80(%r12)
+    std %f11, 88(%r12)
+    std %f12, 96(%r12)
+    std %f13, 104(%r12)
+    std %f14, 112(%r12)
+    std %f15, 120(%r12)
+    stmg %r0, %r5, 128(%r12)
+    stg %r14, 176(%r12)
+    lgr %r13, %r2
+    lay %r1, -8192(%r15)
+    la %r3, 184(%r12)
+    lghi %r0, 32
+2:  mvc 0(256, %r3), 0(%r1)
+    la %r1, 256(%r1)
+    la %r3, 256(%r3)
+    brctg %r0, 2b
+    lgfr %r2, %r13
+    lmg %r6, %r15, 208(%r15)
+    br %r14
+    .size CallAndCapture, .-CallAndCapture
+)");
+
 #endif
 
 using Pattern = std::string;
@@ -219,7 +286,29 @@ std::vector<std::string> FoundIn(const Capture& capture, const std::vector<std::
     return found;
 }
 
+// A careless export: the key text's first bytes left in its frame, below
+// the caller's, and in the register they passed through.
+__attribute__((noinline)) int LeaveTheKeyBehind(const char* key, const char*, char*, int)
+{
+    volatile char copy[64];
+    for (int i = 0; i < 8; ++i)
+        copy[i] = key[i];
+    return copy[0] == key[0] ? ZELTCRYPT_OK : ZELTCRYPT_FAILED;
+}
+
 }  // namespace
+
+// The capture itself sees what a call leaves behind, on each machine.
+TEST(Residue, TheCaptureFindsWhatACarelessCallLeaves)
+{
+    static Capture capture;
+    const std::string key = "careless key text";
+    char out[ZELTCRYPT_OUT_SIZE];
+    ASSERT_EQ(CallAndCapture(LeaveTheKeyBehind, key.c_str(), "", out, sizeof out, &capture), ZELTCRYPT_OK);
+    const std::vector<std::string> found = FoundIn(capture, {{"the key text", key.substr(0, 8)}});
+    EXPECT_NE(std::find(found.begin(), found.end(), "the key text in the stack"), found.end())
+        << ::testing::PrintToString(found);
+}
 
 TEST(Residue, NoSecretOutlivesACallOfEitherExport)
 {
