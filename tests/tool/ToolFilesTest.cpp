@@ -372,6 +372,18 @@ TEST_F(ToolTest, FilesThatWouldTrapOrChangeHandsAreRefused)
         EXPECT_EQ(Slurp(name), "old\n");
         EXPECT_EQ(LinkInfo(name).st_uid, name == readOnly ? 65534u : 0u);
     }
+    // A group that is not the caller's stays where the folder gives it to
+    // every new file.
+    const std::string given = m_dir + "/given";
+    std::filesystem::create_directory(given);
+    ASSERT_EQ(chown(given.c_str(), 0, 12345), 0);
+    chmod(given.c_str(), 02777);
+    const std::string grouped = File("given/texts", "old\n");
+    ASSERT_EQ(chown(grouped.c_str(), 65534, 12345), 0);
+    const Outcome kept = Run({"encrypt", "--key-file", key, "-o", grouped, passwords}, nobody);
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(LinkInfo(grouped).st_gid, 12345u);
+    EXPECT_EQ(Slurp(grouped), TextsOf(Key, {"pw"}));
 }
 
 // Names of descriptors are the files they reach: the key file on the pipe

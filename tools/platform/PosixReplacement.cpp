@@ -222,6 +222,8 @@ Replacement::Opened Replacement::Open(const std::string& name, bool wait, Failur
             if (s.folder >= 0)
                 close(s.folder);
             s.folder = open(s.folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (s.folder < 0 && errno == EACCES)  // a folder one may write but not list
+                s.folder = open(s.folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (s.folder < 0 || fstat(s.folder, &folder) != 0) {
                 why.error = errno;
                 return Opened::No;
@@ -272,7 +274,9 @@ Replacement::Opened Replacement::Open(const std::string& name, bool wait, Failur
             why.words = "the file belongs to another user; replacing it would make it yours";
             return Opened::No;
         }
-        if (geteuid() != 0 && !IsOneOfMyGroups(entry.st_gid)) {
+        // A folder that gives its group to new files gives it to the new one.
+        const bool groupGiven = (folder.st_mode & S_ISGID) && folder.st_gid == entry.st_gid;
+        if (geteuid() != 0 && !IsOneOfMyGroups(entry.st_gid) && !groupGiven) {
             why.words = "the file's group is not one of yours; replacing it would change its group";
             return Opened::No;
         }
