@@ -288,12 +288,14 @@ std::vector<std::string> FoundIn(const Capture& capture, const std::vector<std::
 
 // A careless export: the key text's first bytes left in its frame, below
 // the caller's, and in the register they passed through.
+// The copy's address goes to an empty asm that may read it, so that the
+// copy must lie whole in memory (a volatile array may be split up).
 __attribute__((noinline)) int LeaveTheKeyBehind(const char* key, const char*, char*, int)
 {
-    volatile char copy[64];
-    for (int i = 0; i < 8; ++i)
-        copy[i] = key[i];
-    return copy[0] == key[0] ? ZELTCRYPT_OK : ZELTCRYPT_FAILED;
+    char copy[64];
+    std::memcpy(copy, key, 8);
+    __asm__ volatile("" : : "r"(copy) : "memory");
+    return ZELTCRYPT_OK;
 }
 
 }  // namespace
