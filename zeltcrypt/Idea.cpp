@@ -1,7 +1,5 @@
 #include "zeltcrypt/Idea.h"
 
-#include "zeltcrypt/IdeaLanes.h"
-
 #include "Wipe.h"
 
 namespace zeltcrypt {
@@ -15,7 +13,6 @@ uint32_t Negate(uint32_t word)
     return (0x10000u - word) & 0xFFFFu;
 }
 
-#if !defined(ZELTCRYPT_IDEA_LANES)
 // x^65535 = x^(65537 - 2), the inverse mod 65537 by Fermat: the product of
 // x^(2^i) for i = 0 to 15, each factor taken in as soon as its squaring is
 // done, so the longest chain is 16 products whatever x is.
@@ -52,7 +49,6 @@ void InvertLeaves(InverseTree& tree)
         inverse[2 * i + 1] = MultiplyWide(inverse[i], product[2 * i]);
     }
 }
-#endif
 
 using Words = uint32_t[4];
 
@@ -146,7 +142,6 @@ __attribute__((always_inline)) inline void RunRounds(const Keys& keys, Words (&x
     }
 }
 
-#if !defined(ZELTCRYPT_IDEA_LANES)
 constexpr int Lanes = 3;  // the blocks of the longest password
 
 template <int lanes>
@@ -174,7 +169,6 @@ void DecryptGroup(const ReadyKeys& keys, uint64_t& chain, const unsigned char* i
     default: DecryptLanes<Lanes>(keys, chain, in, out); break;
     }
 }
-#endif
 
 }  // namespace
 
@@ -203,11 +197,7 @@ void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption
         leaf[2 * r] = WidenWord(e[6 * r]);
         leaf[2 * r + 1] = WidenWord(e[6 * r + 3]);
     }
-#if defined(ZELTCRYPT_IDEA_LANES)
-    InvertLeavesInLanes(leaf, tree.inverse + InverseCount);
-#else
     InvertLeaves(tree);
-#endif
     const uint64_t* inverses = tree.inverse + InverseCount;
     // Decryption round r undoes encryption round 8 - r. Its two additive
     // subkeys trade places, except in the outer half rounds, where no swap
@@ -261,23 +251,15 @@ void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, bool ke
     chain = JoinBlock(x[0]);
 }
 
-void DecryptIdeaCbc(const IdeaSchedule& decryption, IdeaRoundKeys& keys, bool keysReady, uint64_t& chain,
-                    const unsigned char* in, unsigned char* out, int blocks)
+void DecryptIdeaCbc(const IdeaRoundKeys& keys, uint64_t& chain, const unsigned char* in, unsigned char* out,
+                    int blocks)
 {
-#if defined(ZELTCRYPT_IDEA_LANES)
-    static_cast<void>(keys);
-    static_cast<void>(keysReady);
-    DecryptIdeaLanes(decryption, chain, in, out, blocks);
-#else
-    if (!keysReady)
-        PrepareIdeaRoundKeys(decryption, keys);
     for (int at = 0; at < blocks; at += Lanes) {
         const unsigned char* from = in + IdeaBlockSize * at;
         unsigned char* to = out + IdeaBlockSize * at;
         const int count = blocks - at < Lanes ? blocks - at : Lanes;
         DecryptGroup(ReadyKeys{keys}, chain, from, to, count);
     }
-#endif
 }
 
 void CryptIdeaBlocks(const IdeaSchedule& schedule, const unsigned char* in, unsigned char* out,

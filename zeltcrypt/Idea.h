@@ -54,19 +54,16 @@ void PrepareIdeaRoundKeys(const IdeaSchedule& schedule, IdeaRoundKeys& keys);
 
 // CBC over whole blocks. chain holds the chaining value (the IV, or the
 // cipher block before in), its first byte most significant, and receives
-// the one after the last block. in and out are apart. Unless keysReady,
-// the round keys are made from the schedule into keys, which the caller
-// wipes.
+// the one after the last block. in and out are apart.
 // Encryption is one chain of products from block to block: it keeps the
-// chaining value in registers and makes the keys on the way through the
-// first block, in the slots that chain leaves idle. Decryption's blocks do
-// not wait for each other: it runs up to three side by side with keys made
-// ready before, or, on x86-64, four in the lanes of vectors, straight from
-// the schedule.
+// chaining value in registers and, unless keysReady, makes keys from the
+// schedule on the way through the first block, in the slots that chain
+// leaves idle. Decryption's blocks do not wait for each other: it runs up
+// to three side by side, with keys made ready before.
 void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, bool keysReady, uint64_t& chain,
                     const unsigned char* in, unsigned char* out, int blocks);
-void DecryptIdeaCbc(const IdeaSchedule& decryption, IdeaRoundKeys& keys, bool keysReady, uint64_t& chain,
-                    const unsigned char* in, unsigned char* out, int blocks);
+void DecryptIdeaCbc(const IdeaRoundKeys& keys, uint64_t& chain, const unsigned char* in, unsigned char* out,
+                    int blocks);
 
 // Blocks through the cipher one by one under either schedule (no
 // chaining); in and out may be the same bytes.

@@ -78,10 +78,11 @@ void EncryptCbc(CbcData& state, const unsigned char* input, int length, unsigned
 void DecryptCbc(CbcDecryptionData& state, const unsigned char* input, int length, unsigned char* output)
 {
     InvertIdeaSchedule(state.encryption, state.decryption, state.inversion);
+    PrepareIdeaRoundKeys(state.decryption, state.keys);
     const int whole = length / IdeaBlockSize;
-    DecryptIdeaCbc(state.decryption, state.keys, false, state.chain, input, output, whole);
+    DecryptIdeaCbc(state.keys, state.chain, input, output, whole);
     if (const int rest = LoadPartialBlock(state, input, length)) {
-        DecryptIdeaCbc(state.decryption, state.keys, whole > 0, state.chain, state.partialIn, state.partialOut, 1);
+        DecryptIdeaCbc(state.keys, state.chain, state.partialIn, state.partialOut, 1);
         std::memcpy(output + IdeaBlockSize * whole, state.partialOut, static_cast<size_t>(rest));
     }
 }

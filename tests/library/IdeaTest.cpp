@@ -1,7 +1,6 @@
 // The block cipher against its known answers, and its arithmetic against
 // plain arithmetic.
 #include "zeltcrypt/Idea.h"
-#include "zeltcrypt/IdeaLanes.h"
 
 #include "Support.h"
 
@@ -77,32 +76,6 @@ TEST(Idea, DecryptionUndoesEncryptionForEverySubkeyValue)
     }
 }
 
-namespace {
-
-// The products in vector lanes, where the machine has them, for one a
-// against every b: eight b at once, and a's square once for each lane.
-void CheckLanes(uint16_t a, const std::vector<uint16_t>& expectedOf, uint64_t& wrongProducts, uint64_t& wrongSquares)
-{
-#if defined(ZELTCRYPT_IDEA_LANES)
-    const __m128i as = _mm_set1_epi16(static_cast<short>(a));
-    for (uint32_t b = 0; b < 0x10000; b += 8) {
-        alignas(16) uint16_t got[8];
-        const __m128i lanes = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(b)), _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0));
-        _mm_store_si128(reinterpret_cast<__m128i*>(got), zeltcrypt::MultiplyLanes(as, lanes));
-        for (int i = 0; i < 8; ++i)
-            wrongProducts += got[i] != expectedOf[b + i];
-    }
-    alignas(16) uint16_t square[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(square), zeltcrypt::SquareLanes(as));
-    for (uint16_t lane : square)
-        wrongSquares += lane != expectedOf[a];
-#else
-    static_cast<void>(a), static_cast<void>(expectedOf), static_cast<void>(wrongProducts), static_cast<void>(wrongSquares);
-#endif
-}
-
-}  // namespace
-
 // Every form of the product that is compiled anywhere, against running
 // sums: for a fixed a, a * B mod 65537 for B = 1 to 65536 grows by a each
 // step. All 2^32 operand pairs where the build is optimised and runs
@@ -123,15 +96,13 @@ TEST(Idea, EveryFormOfTheProductMatchesPlainArithmetic)
     for (uint32_t b = 0; b <= 0xFFFF; ++b)
         factors[b] = zeltcrypt::PrepareFactor(b);
     std::atomic<size_t> next{0};
-    constexpr int Forms = 7;
-    std::atomic<uint64_t> mismatches[Forms] = {}, firstRow[Forms];
+    std::atomic<uint64_t> mismatches[5] = {}, firstRow[5];
     for (auto& row : firstRow)
         row = ~0ull;
     const auto work = [&] {
         for (size_t i; (i = next++) < rows.size();) {
             const uint32_t a = rows[i], wideA = a ? a : 0x10000;
-            uint64_t wrong[Forms] = {};
-            std::vector<uint16_t> expectedOf(0x10000);  // by b
+            uint64_t wrong[5] = {};
             uint32_t product = 0;  // wideA * wideB mod 65537
             for (uint32_t wideB = 1; wideB <= 0x10000; ++wideB) {
                 product += wideA;
@@ -142,10 +113,8 @@ TEST(Idea, EveryFormOfTheProductMatchesPlainArithmetic)
                 wrong[2] += zeltcrypt::MultiplyWide<zeltcrypt::NativeSelect>(wideA, wideB) != product;
                 wrong[3] += zeltcrypt::MultiplyWide<zeltcrypt::MaskSelect>(wideA, wideB) != product;
                 wrong[4] += zeltcrypt::AddWords(a, b) != ((a + b) & 0xFFFF);
-                expectedOf[b] = static_cast<uint16_t>(expected);
             }
-            CheckLanes(static_cast<uint16_t>(a), expectedOf, wrong[5], wrong[6]);
-            for (int form = 0; form < Forms; ++form)
+            for (int form = 0; form < 5; ++form)
                 if (wrong[form]) {
                     mismatches[form] += wrong[form];
                     uint64_t none = ~0ull;
@@ -158,10 +127,10 @@ TEST(Idea, EveryFormOfTheProductMatchesPlainArithmetic)
         t = std::thread(work);
     for (auto& t : threads)
         t.join();
-    const char* names[Forms] = {"product by a prepared factor, native select", "product by a prepared factor, masks",
-                                "product of two data words, native select", "product of two data words, masks",
-                                "sum of two words", "product in vector lanes", "square in vector lanes"};
-    for (int form = 0; form < Forms; ++form)
+    const char* names[5] = {"product by a prepared factor, native select", "product by a prepared factor, masks",
+                            "product of two data words, native select", "product of two data words, masks",
+                            "sum of two words"};
+    for (int form = 0; form < 5; ++form)
         EXPECT_EQ(mismatches[form].load(), 0u) << names[form] << ": first wrong row a = " << firstRow[form].load();
     EXPECT_EQ(MultiplyMod65537(0, 0), 1u);  // 65536 * 65536 = (-1)^2
 }
