@@ -1,0 +1,95 @@
+/*
+ * Times two or more builds of the shared library in one process, as a host
+ * loads them, so that every build meets the same drift of the machine:
+ *
+ *   compare_builds LIBRARY...
+ *
+ * Each build's exports are called in turn, in batches of 2,000 calls with a
+ * 24-character password; prints for each the least and the median batch in
+ * cycles per call (x86-64: time-stamp ticks scaled by a chain of 64-bit
+ * multiplications, 3 cycles each). The least batch stands for a quiet core.
+ */
+#include "zeltcrypt/zeltcrypt.h"
+
+#include <dlfcn.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <x86intrin.h>
+
+enum { Batches = 400, Calls = 2000, MaxBuilds = 8 };
+
+typedef int (*Export)(const char *, const char *, char *, size_t);
+
+static double TicksPerCycle(void)
+{
+    double best = 1e30;
+    for (int r = 0; r < 50; ++r) {
+        uint64_t x = (uint64_t)r | 1;
+        const uint64_t start = __rdtsc();
+        for (int i = 0; i < 100000; ++i)
+            __asm__ volatile("imul %0, %0\n\timul %0, %0\n\timul %0, %0\n\timul %0, %0" : "+r"(x));
+        const double ticks = (double)(__rdtsc() - start) / (400000.0 * 3);
+        best = ticks < best ? ticks : best;
+    }
+    return best;
+}
+
+static int Compare(const void *a, const void *b)
+{
+    const double x = *(const double *)a, y = *(const double *)b;
+    return (x > y) - (x < y);
+}
+
+static double times[MaxBuilds][2][Batches];
+
+int main(int argc, char **argv)
+{
+    static const char key[] = "bench key text 16+", password[] = "CorrectHorseBatteryStapl";
+    Export encrypt[MaxBuilds], decrypt[MaxBuilds];
+    const int builds = argc - 1;
+    if (builds < 1 || builds > MaxBuilds) {
+        fprintf(stderr, "usage: compare_builds LIBRARY... (1 to %d)\n", MaxBuilds);
+        return 2;
+    }
+    for (int b = 0; b < builds; ++b) {
+        void *library = dlopen(argv[1 + b], RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            fprintf(stderr, "compare_builds: %s\n", dlerror());
+            return 1;
+        }
+        /* Object pointers become function pointers as POSIX has it, not as
+         * ISO C would object to. */
+        void *symbols[2] = {dlsym(library, "EncryptPassword"), dlsym(library, "DecryptPassword")};
+        memcpy(&encrypt[b], &symbols[0], sizeof symbols[0]);
+        memcpy(&decrypt[b], &symbols[1], sizeof symbols[1]);
+        if (!symbols[0] || !symbols[1]) {
+            fprintf(stderr, "compare_builds: %s lacks the exports\n", argv[1 + b]);
+            return 1;
+        }
+    }
+    const double ticksPerCycle = TicksPerCycle();
+    char text[ZELTCRYPT_OUT_SIZE], out[ZELTCRYPT_OUT_SIZE];
+    int failures = 0;
+    for (int r = 0; r < Batches; ++r)
+        for (int b = 0; b < builds; ++b) {
+            failures += encrypt[b](key, password, text, sizeof text) != ZELTCRYPT_OK;
+            const uint64_t start = __rdtsc();
+            for (int i = 0; i < Calls; ++i)
+                failures += encrypt[b](key, password, out, sizeof out) != ZELTCRYPT_OK;
+            const uint64_t middle = __rdtsc();
+            for (int i = 0; i < Calls; ++i)
+                failures += decrypt[b](key, text, out, sizeof out) != ZELTCRYPT_OK;
+            const uint64_t end = __rdtsc();
+            times[b][0][r] = (double)(middle - start) / ticksPerCycle / Calls;
+            times[b][1][r] = (double)(end - middle) / ticksPerCycle / Calls;
+        }
+    for (int b = 0; b < builds; ++b) {
+        qsort(times[b][0], Batches, sizeof(double), Compare);
+        qsort(times[b][1], Batches, sizeof(double), Compare);
+        printf("%s: EncryptPassword least %.0f median %.0f, DecryptPassword least %.0f median %.0f cycles\n",
+               argv[1 + b], times[b][0][0], times[b][0][Batches / 2], times[b][1][0], times[b][1][Batches / 2]);
+    }
+    return failures != 0;
+}
