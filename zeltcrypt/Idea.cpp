@@ -170,6 +170,42 @@ void DecryptGroup(const ReadyKeys& keys, uint64_t& chain, const unsigned char* i
     }
 }
 
+// The decryption schedule from the encryption one, each subkey handed to
+// put with its place (6r + j of round r) as a 16-bit word. Decryption round
+// r undoes encryption round 8 - r. Its two additive subkeys trade places,
+// except in the outer half rounds, where no swap of the middle words lies
+// between. What needs no inverse is put first, so that it fills the slots
+// that the inversion's chain of products leaves idle.
+template <typename Put>
+__attribute__((always_inline)) inline void InvertInto(const IdeaSchedule& encryption, InverseTree& tree,
+                                                      const Put& put)
+{
+    const uint16_t* e = encryption.subkey;
+    uint64_t* leaf = tree.product + InverseCount;
+    for (int r = 0; r <= Rounds; ++r) {
+        leaf[2 * r] = WidenWord(e[6 * r]);
+        leaf[2 * r + 1] = WidenWord(e[6 * r + 3]);
+    }
+#pragma GCC unroll 9
+    for (int r = 0; r <= Rounds; ++r) {
+        const int from = 6 * (Rounds - r);
+        const bool outer = r == 0 || r == Rounds;
+        put(6 * r + 1, Negate(e[from + (outer ? 1 : 2)]));
+        put(6 * r + 2, Negate(e[from + (outer ? 2 : 1)]));
+        if (r < Rounds) {
+            put(6 * r + 4, e[from - 2]);
+            put(6 * r + 5, e[from - 1]);
+        }
+    }
+    InvertLeaves(tree);
+    const uint64_t* inverses = tree.inverse + InverseCount;  // 65536 is put as 0
+#pragma GCC unroll 9
+    for (int r = 0; r <= Rounds; ++r) {
+        put(6 * r, static_cast<uint16_t>(inverses[2 * (Rounds - r)]));
+        put(6 * r + 3, static_cast<uint16_t>(inverses[2 * (Rounds - r) + 1]));
+    }
+}
+
 }  // namespace
 
 void ExpandIdeaKey(const unsigned char* key, IdeaSchedule& encryption)
@@ -190,30 +226,22 @@ void ExpandIdeaKey(const unsigned char* key, IdeaSchedule& encryption)
 
 void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption, InverseTree& tree)
 {
-    const uint16_t* e = encryption.subkey;
-    uint16_t* d = decryption.subkey;
-    uint64_t* leaf = tree.product + InverseCount;
-    for (int r = 0; r <= Rounds; ++r) {
-        leaf[2 * r] = WidenWord(e[6 * r]);
-        leaf[2 * r + 1] = WidenWord(e[6 * r + 3]);
-    }
-    InvertLeaves(tree);
-    const uint64_t* inverses = tree.inverse + InverseCount;
-    // Decryption round r undoes encryption round 8 - r. Its two additive
-    // subkeys trade places, except in the outer half rounds, where no swap
-    // of the middle words lies between. 65536 is stored as 0.
-    for (int r = 0; r <= Rounds; ++r) {
-        const int from = 6 * (Rounds - r);
-        const bool outer = r == 0 || r == Rounds;
-        d[6 * r] = static_cast<uint16_t>(inverses[2 * (Rounds - r)]);
-        d[6 * r + 1] = static_cast<uint16_t>(Negate(e[from + (outer ? 1 : 2)]));
-        d[6 * r + 2] = static_cast<uint16_t>(Negate(e[from + (outer ? 2 : 1)]));
-        d[6 * r + 3] = static_cast<uint16_t>(inverses[2 * (Rounds - r) + 1]);
-        if (r < Rounds) {
-            d[6 * r + 4] = e[from - 2];
-            d[6 * r + 5] = e[from - 1];
-        }
-    }
+    InvertInto(encryption, tree, [&decryption](int i, uint32_t word) {
+        decryption.subkey[i] = static_cast<uint16_t>(word);
+    });
+}
+
+void PrepareIdeaDecryptionKeys(const IdeaSchedule& encryption, IdeaRoundKeys& keys, InverseTree& tree)
+{
+    // Subkey 6r + j of decryption round r, as the rounds take it (see
+    // KeysOnTheWay): j = 1 and 2 are addends, the others factors.
+    InvertInto(encryption, tree, [&keys](int i, uint32_t word) {
+        const int r = i / 6, j = i % 6;
+        if (j == 1 || j == 2)
+            keys.addend[2 * r + j - 1] = word;
+        else
+            keys.factor[4 * r + (j == 0 ? 0 : j - 2)] = PrepareFactor(word);
+    });
 }
 
 void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption)

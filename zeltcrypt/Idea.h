@@ -52,6 +52,12 @@ void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption
 // The round keys of a schedule, which the caller wipes.
 void PrepareIdeaRoundKeys(const IdeaSchedule& schedule, IdeaRoundKeys& keys);
 
+// The round keys of decryption straight from the encryption schedule: what
+// needs no inverse is made ready while the inversion's chain runs, and no
+// decryption schedule is stored and read back. The same keys as
+// PrepareIdeaRoundKeys of InvertIdeaSchedule's result; tree as there.
+void PrepareIdeaDecryptionKeys(const IdeaSchedule& encryption, IdeaRoundKeys& keys, InverseTree& tree);
+
 // CBC over whole blocks. chain holds the chaining value (the IV, or the
 // cipher block before in), its first byte most significant, and receives
 // the one after the last block. in and out are apart.

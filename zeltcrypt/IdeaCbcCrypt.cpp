@@ -19,7 +19,6 @@ struct CbcData {
 };
 
 struct CbcDecryptionData : CbcData {
-    IdeaSchedule decryption;
     InverseTree inversion;
 };
 
@@ -77,8 +76,7 @@ void EncryptCbc(CbcData& state, const unsigned char* input, int length, unsigned
 // result are kept as the partial block had.
 void DecryptCbc(CbcDecryptionData& state, const unsigned char* input, int length, unsigned char* output)
 {
-    InvertIdeaSchedule(state.encryption, state.decryption, state.inversion);
-    PrepareIdeaRoundKeys(state.decryption, state.keys);
+    PrepareIdeaDecryptionKeys(state.encryption, state.keys, state.inversion);
     const int whole = length / IdeaBlockSize;
     DecryptIdeaCbc(state.keys, state.chain, input, output, whole);
     if (const int rest = LoadPartialBlock(state, input, length)) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,17 @@ struct Schedules {
     }
 };
 
+// The round keys that CBC decryption makes straight from the encryption
+// schedule are those of the decryption schedule.
+bool DirectKeysAreTheSchedules(const Schedules& s)
+{
+    zeltcrypt::IdeaRoundKeys fromSchedule{}, direct{};
+    zeltcrypt::InverseTree tree{};
+    zeltcrypt::PrepareIdeaRoundKeys(s.decryption, fromSchedule);
+    zeltcrypt::PrepareIdeaDecryptionKeys(s.encryption, direct, tree);
+    return std::memcmp(&fromSchedule, &direct, sizeof direct) == 0;
+}
+
 Bytes Block(const IdeaSchedule& schedule, const Bytes& in)
 {
     Bytes out(8);
@@ -43,6 +55,7 @@ TEST(Idea, MatchesSingleBlockKnownAnswersInBothDirections)
         const Schedules key(FromHex(row[0]));
         EXPECT_EQ(ToHex(Block(key.encryption, FromHex(row[1]))), ToHex(FromHex(row[2]))) << row[0];
         EXPECT_EQ(ToHex(Block(key.decryption, FromHex(row[2]))), ToHex(FromHex(row[1]))) << row[0];
+        EXPECT_TRUE(DirectKeysAreTheSchedules(key)) << row[0];
     }
 }
 
@@ -73,6 +86,7 @@ TEST(Idea, DecryptionUndoesEncryptionForEverySubkeyValue)
         const Schedules s(key);
         for (const Bytes& block : blocks)
             ASSERT_EQ(ToHex(Block(s.decryption, Block(s.encryption, block))), ToHex(block)) << "x = " << x;
+        ASSERT_TRUE(DirectKeysAreTheSchedules(s)) << "x = " << x;
     }
 }
 
