@@ -50,12 +50,12 @@ void InvertLeaves(InverseTree& tree)
     }
 }
 
-using Words = uint32_t[4];
+using Words = uint64_t[4];  // 16-bit words, widened so that no zero extension lies between
 
 void SplitBlock(uint64_t block, Words& x)
 {
     for (int i = 0; i < 4; ++i)
-        x[i] = static_cast<uint32_t>(block >> (48 - 16 * i)) & 0xFFFFu;
+        x[i] = block >> (48 - 16 * i) & 0xFFFFu;
 }
 
 uint64_t JoinBlock(const Words& x)
@@ -103,14 +103,14 @@ __attribute__((always_inline)) inline void RunRounds(const Keys& keys, Words (&x
         const Factor f2 = keys.FactorAt(4 * r + 2), f3 = keys.FactorAt(4 * r + 3);
         const uint32_t k1 = keys.AddendAt(2 * r), k2 = keys.AddendAt(2 * r + 1);
         for (int l = 0; l < lanes; ++l) {
-            uint32_t x1 = MultiplyByFactor(x[l][0], f0);
-            const uint32_t a2 = (x[l][1] + k1) & 0xFFFFu;
-            const uint32_t a3 = (x[l][2] + k2) & 0xFFFFu;
-            uint32_t x4 = MultiplyByFactor(x[l][3], f1);
+            uint64_t x1 = MultiplyByFactor(x[l][0], f0);
+            const uint64_t a2 = AddWords(x[l][1], k1);
+            const uint64_t a3 = AddWords(x[l][2], k2);
+            uint64_t x4 = MultiplyByFactor(x[l][3], f1);
             // The multiply-add structure, then the swap of the middle words.
-            uint32_t t0 = MultiplyByFactor(x1 ^ a3, f2);
-            const uint32_t t1 = MultiplyByFactor(AddWords(t0, a2 ^ x4), f3);
-            t0 = (t0 + t1) & 0xFFFFu;
+            uint64_t t0 = MultiplyByFactor(x1 ^ a3, f2);
+            const uint64_t t1 = MultiplyByFactor(AddWords(t0, a2 ^ x4), f3);
+            t0 = AddWords(t0, t1);
             x1 ^= t1;
             x4 ^= t0;
             x[l][0] = x1;
@@ -134,10 +134,10 @@ __attribute__((always_inline)) inline void RunRounds(const Keys& keys, Words (&x
     const Factor f0 = keys.FactorAt(4 * Rounds), f1 = keys.FactorAt(4 * Rounds + 1);
     const uint32_t k1 = keys.AddendAt(2 * Rounds), k2 = keys.AddendAt(2 * Rounds + 1);
     for (int l = 0; l < lanes; ++l) {
-        const uint32_t x2 = x[l][1];
+        const uint64_t x2 = x[l][1];
         x[l][0] = MultiplyByFactor(x[l][0], f0);
-        x[l][1] = (x[l][2] + k1) & 0xFFFFu;
-        x[l][2] = (x2 + k2) & 0xFFFFu;
+        x[l][1] = AddWords(x[l][2], k1);
+        x[l][2] = AddWords(x2, k2);
         x[l][3] = MultiplyByFactor(x[l][3], f1);
     }
 }

@@ -30,8 +30,10 @@ struct NativeSelect {
     static uint64_t IfZero(uint64_t test, uint64_t ifZero, uint64_t otherwise)
     {
 #if defined(__x86_64__)
-        __asm__("test %1, %1\n\tcmovz %2, %0" : "+r"(otherwise) : "r"(test), "r"(ifZero) : "cc");
-        return otherwise;
+        // Into ifZero, which the caller has just loaded: otherwise, a
+        // constant, stays in its register and needs no copy.
+        __asm__("test %1, %1\n\tcmovnz %2, %0" : "+r"(ifZero) : "r"(test), "r"(otherwise) : "cc");
+        return ifZero;
 #else
         uint64_t chosen;
         __asm__("cmp %1, #0\n\tcsel %0, %2, %3, eq"
@@ -93,10 +95,10 @@ inline Factor PrepareFactor(uint32_t b)
 // a * b mod 65537 for a 16-bit a, where 0 stands for 65536 in the operands
 // and the result.
 template <typename Select = NativeSelect>
-inline uint32_t MultiplyByFactor(uint64_t a, const Factor& factor)
+inline uint64_t MultiplyByFactor(uint64_t a, const Factor& factor)
 {
     const uint64_t addend = Select::IfZero(a, factor.zeroCase, NonZeroAddend);
-    return static_cast<uint32_t>((a * factor.scaled + addend) >> 48);
+    return (a * factor.scaled + addend) >> 48;
 }
 
 // x * y mod 65537 where both are data, given as 1 to 65536 rather than as
@@ -112,8 +114,9 @@ inline uint64_t MultiplyWide(uint64_t x, uint64_t y)
 }
 
 // (a + b) mod 2^16 for 16-bit a and b, in one operation where the machine
-// can add the low halves of registers alone: the sum feeds a product on
-// the cipher's chain, where a separate mask would cost a cycle each round.
+// can add the low halves of registers alone: one instruction fewer for
+// each of a round's sums, and where a sum feeds a product on the cipher's
+// chain a cycle less each round.
 inline uint64_t AddWords(uint64_t a, uint64_t b)
 {
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -127,7 +130,7 @@ inline uint64_t AddWords(uint64_t a, uint64_t b)
 // The same product on 16-bit words, for callers outside the hot path.
 inline uint32_t MultiplyMod65537(uint32_t a, uint32_t b)
 {
-    return MultiplyByFactor(a, PrepareFactor(b));
+    return static_cast<uint32_t>(MultiplyByFactor(a, PrepareFactor(b)));
 }
 
 }  // namespace zeltcrypt
