@@ -2,10 +2,10 @@
  * Times two or more builds of the shared library in one process, as a host
  * loads them, so that every build meets the same drift of the machine:
  *
- *   compare_builds LIBRARY...
+ *   compare_builds [-n LENGTH] LIBRARY...
  *
  * Each build's exports are called in turn, in batches of 2,000 calls with a
- * 24-character password; prints for each the least and the median batch in
+ * password of LENGTH characters (24 unless given); prints for each the least and the median batch in
  * cycles per call (x86-64: time-stamp ticks scaled by a chain of 64-bit
  * multiplications, 3 cycles each). The least batch stands for a quiet core.
  */
@@ -46,15 +46,26 @@ static double times[MaxBuilds][2][Batches];
 
 int main(int argc, char **argv)
 {
-    static const char key[] = "bench key text 16+", password[] = "CorrectHorseBatteryStapl";
+    static const char key[] = "bench key text 16+";
+    char password[] = "CorrectHorseBatteryStapl";
     Export encrypt[MaxBuilds], decrypt[MaxBuilds];
-    const int builds = argc - 1;
+    int first = 1;
+    if (argc > 2 && strcmp(argv[1], "-n") == 0) {
+        const int length = atoi(argv[2]);
+        if (length < 1 || length > (int)strlen(password)) {
+            fprintf(stderr, "compare_builds: a password of 1 to %d characters\n", (int)strlen(password));
+            return 2;
+        }
+        password[length] = '\0';
+        first = 3;
+    }
+    const int builds = argc - first;
     if (builds < 1 || builds > MaxBuilds) {
-        fprintf(stderr, "usage: compare_builds LIBRARY... (1 to %d)\n", MaxBuilds);
+        fprintf(stderr, "usage: compare_builds [-n LENGTH] LIBRARY... (1 to %d)\n", MaxBuilds);
         return 2;
     }
     for (int b = 0; b < builds; ++b) {
-        void *library = dlopen(argv[1 + b], RTLD_NOW | RTLD_LOCAL);
+        void *library = dlopen(argv[first + b], RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             fprintf(stderr, "compare_builds: %s\n", dlerror());
             return 1;
@@ -65,7 +76,7 @@ int main(int argc, char **argv)
         memcpy(&encrypt[b], &symbols[0], sizeof symbols[0]);
         memcpy(&decrypt[b], &symbols[1], sizeof symbols[1]);
         if (!symbols[0] || !symbols[1]) {
-            fprintf(stderr, "compare_builds: %s lacks the exports\n", argv[1 + b]);
+            fprintf(stderr, "compare_builds: %s lacks the exports\n", argv[first + b]);
             return 1;
         }
     }
@@ -89,7 +100,7 @@ int main(int argc, char **argv)
         qsort(times[b][0], Batches, sizeof(double), Compare);
         qsort(times[b][1], Batches, sizeof(double), Compare);
         printf("%s: EncryptPassword least %.0f median %.0f, DecryptPassword least %.0f median %.0f cycles\n",
-               argv[1 + b], times[b][0][0], times[b][0][Batches / 2], times[b][1][0], times[b][1][Batches / 2]);
+               argv[first + b], times[b][0][0], times[b][0][Batches / 2], times[b][1][0], times[b][1][Batches / 2]);
     }
     return failures != 0;
 }

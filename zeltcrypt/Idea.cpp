@@ -71,10 +71,11 @@ uint64_t JoinBlock(const Words& x)
 // blocks that follow. The second lets the preparation fill the issue slots
 // that the first block's chain of products leaves idle, instead of
 // delaying that chain's start.
+template <typename RoundKeys = IdeaRoundKeys>
 struct ReadyKeys {
     static constexpr bool PreparesOnTheWay = false;
-    const IdeaRoundKeys& keys;
-    Factor FactorAt(int i) const { return keys.factor[i]; }
+    const RoundKeys& keys;
+    auto FactorAt(int i) const { return keys.factor[i]; }
     uint32_t AddendAt(int i) const { return keys.addend[i]; }
 };
 
@@ -99,8 +100,8 @@ template <int lanes, typename Keys>
 __attribute__((always_inline)) inline void RunRounds(const Keys& keys, Words (&x)[lanes])
 {
     const auto round = [&](int r) __attribute__((always_inline)) {
-        const Factor f0 = keys.FactorAt(4 * r), f1 = keys.FactorAt(4 * r + 1);
-        const Factor f2 = keys.FactorAt(4 * r + 2), f3 = keys.FactorAt(4 * r + 3);
+        const auto f0 = keys.FactorAt(4 * r), f1 = keys.FactorAt(4 * r + 1);
+        const auto f2 = keys.FactorAt(4 * r + 2), f3 = keys.FactorAt(4 * r + 3);
         const uint32_t k1 = keys.AddendAt(2 * r), k2 = keys.AddendAt(2 * r + 1);
         for (int l = 0; l < lanes; ++l) {
             uint64_t x1 = MultiplyByFactor(x[l][0], f0);
@@ -131,7 +132,7 @@ __attribute__((always_inline)) inline void RunRounds(const Keys& keys, Words (&x
             round(r);
     }
     // The last half round undoes the last swap.
-    const Factor f0 = keys.FactorAt(4 * Rounds), f1 = keys.FactorAt(4 * Rounds + 1);
+    const auto f0 = keys.FactorAt(4 * Rounds), f1 = keys.FactorAt(4 * Rounds + 1);
     const uint32_t k1 = keys.AddendAt(2 * Rounds), k2 = keys.AddendAt(2 * Rounds + 1);
     for (int l = 0; l < lanes; ++l) {
         const uint64_t x2 = x[l][1];
@@ -145,7 +146,7 @@ __attribute__((always_inline)) inline void RunRounds(const Keys& keys, Words (&x
 constexpr int Lanes = 3;  // the blocks of the longest password
 
 template <int lanes>
-void DecryptLanes(const ReadyKeys& keys, uint64_t& chain, const unsigned char* in,
+void DecryptLanes(const ReadyKeys<IdeaDecryptionKeys>& keys, uint64_t& chain, const unsigned char* in,
                   unsigned char* out)
 {
     uint64_t cipher[lanes];
@@ -160,7 +161,7 @@ void DecryptLanes(const ReadyKeys& keys, uint64_t& chain, const unsigned char* i
     chain = cipher[lanes - 1];
 }
 
-void DecryptGroup(const ReadyKeys& keys, uint64_t& chain, const unsigned char* in, unsigned char* out,
+void DecryptGroup(const ReadyKeys<IdeaDecryptionKeys>& keys, uint64_t& chain, const unsigned char* in, unsigned char* out,
                   int count)
 {
     switch (count) {
@@ -231,7 +232,7 @@ void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption
     });
 }
 
-void PrepareIdeaDecryptionKeys(const IdeaSchedule& encryption, IdeaRoundKeys& keys, InverseTree& tree)
+void PrepareIdeaDecryptionKeys(const IdeaSchedule& encryption, IdeaDecryptionKeys& keys, InverseTree& tree)
 {
     // Subkey 6r + j of decryption round r, as the rounds take it (see
     // KeysOnTheWay): j = 1 and 2 are addends, the others factors.
@@ -240,7 +241,7 @@ void PrepareIdeaDecryptionKeys(const IdeaSchedule& encryption, IdeaRoundKeys& ke
         if (j == 1 || j == 2)
             keys.addend[2 * r + j - 1] = word;
         else
-            keys.factor[4 * r + (j == 0 ? 0 : j - 2)] = PrepareFactor(word);
+            keys.factor[4 * r + (j == 0 ? 0 : j - 2)] = PrepareOffsetFactor(word);
     });
 }
 
@@ -273,20 +274,20 @@ void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, bool ke
         if (b == 0 && !keysReady)
             RunRounds(KeysOnTheWay{encryption.subkey, keys}, x);
         else
-            RunRounds(ReadyKeys{keys}, x);
+            RunRounds(ReadyKeys<>{keys}, x);
         StoreIdeaBlock(out + IdeaBlockSize * b, JoinBlock(x[0]));
     }
     chain = JoinBlock(x[0]);
 }
 
-void DecryptIdeaCbc(const IdeaRoundKeys& keys, uint64_t& chain, const unsigned char* in, unsigned char* out,
+void DecryptIdeaCbc(const IdeaDecryptionKeys& keys, uint64_t& chain, const unsigned char* in, unsigned char* out,
                     int blocks)
 {
     for (int at = 0; at < blocks; at += Lanes) {
         const unsigned char* from = in + IdeaBlockSize * at;
         unsigned char* to = out + IdeaBlockSize * at;
         const int count = blocks - at < Lanes ? blocks - at : Lanes;
-        DecryptGroup(ReadyKeys{keys}, chain, from, to, count);
+        DecryptGroup(ReadyKeys<IdeaDecryptionKeys>{keys}, chain, from, to, count);
     }
 }
 
@@ -298,7 +299,7 @@ void CryptIdeaBlocks(const IdeaSchedule& schedule, const unsigned char* in, unsi
     for (int b = 0; b < blocks; ++b) {
         Words x[1];
         SplitBlock(LoadIdeaBlock(in + IdeaBlockSize * b), x[0]);
-        RunRounds(ReadyKeys{keys}, x);
+        RunRounds(ReadyKeys<>{keys}, x);
         StoreIdeaBlock(out + IdeaBlockSize * b, JoinBlock(x[0]));
     }
 }

@@ -52,11 +52,18 @@ void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption
 // The round keys of a schedule, which the caller wipes.
 void PrepareIdeaRoundKeys(const IdeaSchedule& schedule, IdeaRoundKeys& keys);
 
+// The round keys of CBC decryption, whose blocks do not wait for each other:
+// the factors in the form that issues fewest instructions.
+struct IdeaDecryptionKeys {
+    OffsetFactor factor[4 * IdeaRounds + 2];
+    uint32_t addend[2 * IdeaRounds + 2];
+};
+
 // The round keys of decryption straight from the encryption schedule: what
 // needs no inverse is made ready while the inversion's chain runs, and no
-// decryption schedule is stored and read back. The same keys as
-// PrepareIdeaRoundKeys of InvertIdeaSchedule's result; tree as there.
-void PrepareIdeaDecryptionKeys(const IdeaSchedule& encryption, IdeaRoundKeys& keys, InverseTree& tree);
+// decryption schedule is stored and read back. The keys of
+// InvertIdeaSchedule's result; tree as there; the caller wipes keys.
+void PrepareIdeaDecryptionKeys(const IdeaSchedule& encryption, IdeaDecryptionKeys& keys, InverseTree& tree);
 
 // CBC over whole blocks. chain holds the chaining value (the IV, or the
 // cipher block before in), its first byte most significant, and receives
@@ -68,7 +75,7 @@ void PrepareIdeaDecryptionKeys(const IdeaSchedule& encryption, IdeaRoundKeys& ke
 // to three side by side, with keys made ready before.
 void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, bool keysReady, uint64_t& chain,
                     const unsigned char* in, unsigned char* out, int blocks);
-void DecryptIdeaCbc(const IdeaRoundKeys& keys, uint64_t& chain, const unsigned char* in, unsigned char* out,
+void DecryptIdeaCbc(const IdeaDecryptionKeys& keys, uint64_t& chain, const unsigned char* in, unsigned char* out,
                     int blocks);
 
 // Blocks through the cipher one by one under either schedule (no

@@ -8,17 +8,21 @@ namespace zeltcrypt {
 namespace {
 
 // Everything a call derives from the key or the data, in one struct that
-// is wiped once however the call leaves; decryption adds its own schedule
-// and the inversion's working values.
+// is wiped once however the call leaves: each direction adds its round
+// keys, and decryption the inversion's working values.
 struct CbcData {
     IdeaSchedule encryption;
-    IdeaRoundKeys keys;
     uint64_t chain;
     unsigned char partialIn[IdeaBlockSize];
     unsigned char partialOut[IdeaBlockSize];
 };
 
+struct CbcEncryptionData : CbcData {
+    IdeaRoundKeys keys;
+};
+
 struct CbcDecryptionData : CbcData {
+    IdeaDecryptionKeys keys;
     InverseTree inversion;
 };
 
@@ -61,7 +65,7 @@ int LoadPartialBlock(CbcData& state, const unsigned char* input, int length)
     return rest;
 }
 
-void EncryptCbc(CbcData& state, const unsigned char* input, int length, unsigned char* output)
+void EncryptCbc(CbcEncryptionData& state, const unsigned char* input, int length, unsigned char* output)
 {
     const int whole = length / IdeaBlockSize;
     EncryptIdeaCbc(state.encryption, state.keys, false, state.chain, input, output, whole);
@@ -93,7 +97,7 @@ int IdeaCbcCrypt(const unsigned char* keyBuffer, int keyLength, unsigned char mo
     if (keyLength != IdeaKeyLength || (mode != ModeEncrypt && mode != ModeDecrypt))
         return -1;
     if (mode == ModeEncrypt) {
-        Wiped<CbcData> state;
+        Wiped<CbcEncryptionData> state;
         BeginCbc(state, keyBuffer);
         EncryptCbc(state, input, length, output);
     } else {

@@ -101,6 +101,41 @@ inline uint64_t MultiplyByFactor(uint64_t a, const Factor& factor)
     return (a * factor.scaled + addend) >> 48;
 }
 
+// The same product with no select, for callers bound by how many
+// instructions they issue rather than by one chain (the side-by-side blocks
+// of CBC decryption): a - 1 in 16 bits (0, standing for 65536, becomes
+// 65535) times the scaled factor, plus the scaled factor once more and the
+// non-zero addend, is a * B * (2^32 - 2^16 + 1) << 16 plus that addend for
+// every a from 1 to 65536, and that sum carries a * b mod 65537 as above.
+// Two instructions fewer than the select's, one cycle more on the chain.
+struct OffsetFactor {
+    uint64_t scaled;
+    uint64_t offset;
+};
+
+inline OffsetFactor PrepareOffsetFactor(uint32_t b)
+{
+    const Factor factor = PrepareFactor(b);
+    return {factor.scaled, factor.scaled + NonZeroAddend};
+}
+
+// a - 1 mod 2^16 for a 16-bit a, in one operation where the machine can
+// change the low half of a register alone (bits 16 to 63 stay 0).
+inline uint64_t DecrementWord(uint64_t a)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    __asm__("decw %w0" : "+r"(a) : : "cc");
+    return a;
+#else
+    return (a - 1) & 0xFFFFu;
+#endif
+}
+
+inline uint64_t MultiplyByFactor(uint64_t a, const OffsetFactor& factor)
+{
+    return (DecrementWord(a) * factor.scaled + factor.offset) >> 48;
+}
+
 // x * y mod 65537 where both are data, given as 1 to 65536 rather than as
 // 16-bit words; the result is in the same form (never 0 mod 65537, as
 // 65537 is prime).

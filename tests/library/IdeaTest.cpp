@@ -28,14 +28,19 @@ struct Schedules {
 };
 
 // The round keys that CBC decryption makes straight from the encryption
-// schedule are those of the decryption schedule.
+// schedule are those of the decryption schedule (the factors' own form is
+// checked with the products below).
 bool DirectKeysAreTheSchedules(const Schedules& s)
 {
-    zeltcrypt::IdeaRoundKeys fromSchedule{}, direct{};
+    zeltcrypt::IdeaRoundKeys fromSchedule{};
+    zeltcrypt::IdeaDecryptionKeys direct{};
     zeltcrypt::InverseTree tree{};
     zeltcrypt::PrepareIdeaRoundKeys(s.decryption, fromSchedule);
     zeltcrypt::PrepareIdeaDecryptionKeys(s.encryption, direct, tree);
-    return std::memcmp(&fromSchedule, &direct, sizeof direct) == 0;
+    bool same = std::memcmp(fromSchedule.addend, direct.addend, sizeof direct.addend) == 0;
+    for (int i = 0; i < 4 * zeltcrypt::IdeaRounds + 2; ++i)
+        same = same && fromSchedule.factor[i].scaled == direct.factor[i].scaled;
+    return same;
 }
 
 Bytes Block(const IdeaSchedule& schedule, const Bytes& in)
@@ -107,16 +112,19 @@ TEST(Idea, EveryFormOfTheProductMatchesPlainArithmetic)
     for (uint32_t a = 3; a < 0xFFFE; a += step)
         rows.push_back(a);
     std::vector<zeltcrypt::Factor> factors(0x10000);
-    for (uint32_t b = 0; b <= 0xFFFF; ++b)
+    std::vector<zeltcrypt::OffsetFactor> offsetFactors(0x10000);
+    for (uint32_t b = 0; b <= 0xFFFF; ++b) {
         factors[b] = zeltcrypt::PrepareFactor(b);
+        offsetFactors[b] = zeltcrypt::PrepareOffsetFactor(b);
+    }
     std::atomic<size_t> next{0};
-    std::atomic<uint64_t> mismatches[5] = {}, firstRow[5];
+    std::atomic<uint64_t> mismatches[6] = {}, firstRow[6];
     for (auto& row : firstRow)
         row = ~0ull;
     const auto work = [&] {
         for (size_t i; (i = next++) < rows.size();) {
             const uint32_t a = rows[i], wideA = a ? a : 0x10000;
-            uint64_t wrong[5] = {};
+            uint64_t wrong[6] = {};
             uint32_t product = 0;  // wideA * wideB mod 65537
             for (uint32_t wideB = 1; wideB <= 0x10000; ++wideB) {
                 product += wideA;
@@ -127,8 +135,9 @@ TEST(Idea, EveryFormOfTheProductMatchesPlainArithmetic)
                 wrong[2] += zeltcrypt::MultiplyWide<zeltcrypt::NativeSelect>(wideA, wideB) != product;
                 wrong[3] += zeltcrypt::MultiplyWide<zeltcrypt::MaskSelect>(wideA, wideB) != product;
                 wrong[4] += zeltcrypt::AddWords(a, b) != ((a + b) & 0xFFFF);
+                wrong[5] += zeltcrypt::MultiplyByFactor(a, offsetFactors[b]) != expected;
             }
-            for (int form = 0; form < 5; ++form)
+            for (int form = 0; form < 6; ++form)
                 if (wrong[form]) {
                     mismatches[form] += wrong[form];
                     uint64_t none = ~0ull;
@@ -141,10 +150,10 @@ TEST(Idea, EveryFormOfTheProductMatchesPlainArithmetic)
         t = std::thread(work);
     for (auto& t : threads)
         t.join();
-    const char* names[5] = {"product by a prepared factor, native select", "product by a prepared factor, masks",
+    const char* names[6] = {"product by a prepared factor, native select", "product by a prepared factor, masks",
                             "product of two data words, native select", "product of two data words, masks",
-                            "sum of two words"};
-    for (int form = 0; form < 5; ++form)
+                            "sum of two words", "product by a factor with its zero case in the offset"};
+    for (int form = 0; form < 6; ++form)
         EXPECT_EQ(mismatches[form].load(), 0u) << names[form] << ": first wrong row a = " << firstRow[form].load();
     EXPECT_EQ(MultiplyMod65537(0, 0), 1u);  // 65536 * 65536 = (-1)^2
 }
