@@ -172,7 +172,8 @@ void DecryptGroup(const ReadyKeys<IdeaDecryptionKeys>& keys, uint64_t& chain, co
 }
 
 // The decryption schedule from the encryption one, each subkey handed to
-// put with its place (6r + j of round r) as a 16-bit word. Decryption round
+// put with its place (6r + j of round r): the additive ones as 16-bit
+// words, the multiplicative ones as 1 to 65536. Decryption round
 // r undoes encryption round 8 - r. Its two additive subkeys trade places,
 // except in the outer half rounds, where no swap of the middle words lies
 // between. What needs no inverse is put first, so that it fills the slots
@@ -194,16 +195,16 @@ __attribute__((always_inline)) inline void InvertInto(const IdeaSchedule& encryp
         put(6 * r + 1, Negate(e[from + (outer ? 1 : 2)]));
         put(6 * r + 2, Negate(e[from + (outer ? 2 : 1)]));
         if (r < Rounds) {
-            put(6 * r + 4, e[from - 2]);
-            put(6 * r + 5, e[from - 1]);
+            put(6 * r + 4, WidenWord(e[from - 2]));
+            put(6 * r + 5, WidenWord(e[from - 1]));
         }
     }
     InvertLeaves(tree);
-    const uint64_t* inverses = tree.inverse + InverseCount;  // 65536 is put as 0
+    const uint64_t* inverses = tree.inverse + InverseCount;
 #pragma GCC unroll 9
     for (int r = 0; r <= Rounds; ++r) {
-        put(6 * r, static_cast<uint16_t>(inverses[2 * (Rounds - r)]));
-        put(6 * r + 3, static_cast<uint16_t>(inverses[2 * (Rounds - r) + 1]));
+        put(6 * r, inverses[2 * (Rounds - r)]);
+        put(6 * r + 3, inverses[2 * (Rounds - r) + 1]);
     }
 }
 
@@ -227,8 +228,8 @@ void ExpandIdeaKey(const unsigned char* key, IdeaSchedule& encryption)
 
 void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption, InverseTree& tree)
 {
-    InvertInto(encryption, tree, [&decryption](int i, uint32_t word) {
-        decryption.subkey[i] = static_cast<uint16_t>(word);
+    InvertInto(encryption, tree, [&decryption](int i, uint64_t value) {
+        decryption.subkey[i] = static_cast<uint16_t>(value);  // 65536 as 0
     });
 }
 
@@ -236,12 +237,12 @@ void PrepareIdeaDecryptionKeys(const IdeaSchedule& encryption, IdeaDecryptionKey
 {
     // Subkey 6r + j of decryption round r, as the rounds take it (see
     // KeysOnTheWay): j = 1 and 2 are addends, the others factors.
-    InvertInto(encryption, tree, [&keys](int i, uint32_t word) {
+    InvertInto(encryption, tree, [&keys](int i, uint64_t value) {
         const int r = i / 6, j = i % 6;
         if (j == 1 || j == 2)
-            keys.addend[2 * r + j - 1] = word;
+            keys.addend[2 * r + j - 1] = static_cast<uint32_t>(value);
         else
-            keys.factor[4 * r + (j == 0 ? 0 : j - 2)] = PrepareOffsetFactor(word);
+            keys.factor[4 * r + (j == 0 ? 0 : j - 2)] = PrepareOffsetFactor(value);
     });
 }
 

@@ -79,9 +79,9 @@ struct Factor {
 
 constexpr uint64_t NonZeroAddend = 0xFFFF0000ull << 16;
 
-inline Factor PrepareFactor(uint32_t b)
+// The scaled factor of B, given as 1 to 65536.
+inline uint64_t ScaleFactor(uint64_t wide)
 {
-    const uint64_t wide = WidenWord(b);
     // (2^32 - 2^16 + 1) << 16 as one multiplier: the barrier keeps the
     // compiler from splitting it into shifts and subtractions (cheaper
     // alone, but seven operations for each of a call's 34 subkeys) and
@@ -89,7 +89,12 @@ inline Factor PrepareFactor(uint32_t b)
     // multiplication on the data's chain.
     uint64_t multiplier = 0xFFFF00010000ull;
     __asm__("" : "+r"(multiplier));
-    return {wide * multiplier, static_cast<uint64_t>((1u - b) & 0xFFFFu) << 48};
+    return wide * multiplier;
+}
+
+inline Factor PrepareFactor(uint32_t b)
+{
+    return {ScaleFactor(WidenWord(b)), static_cast<uint64_t>((1u - b) & 0xFFFFu) << 48};
 }
 
 // a * b mod 65537 for a 16-bit a, where 0 stands for 65536 in the operands
@@ -113,10 +118,11 @@ struct OffsetFactor {
     uint64_t offset;
 };
 
-inline OffsetFactor PrepareOffsetFactor(uint32_t b)
+// The factor given as 1 to 65536, as the inversion leaves it.
+inline OffsetFactor PrepareOffsetFactor(uint64_t wide)
 {
-    const Factor factor = PrepareFactor(b);
-    return {factor.scaled, factor.scaled + NonZeroAddend};
+    const uint64_t scaled = ScaleFactor(wide);
+    return {scaled, scaled + NonZeroAddend};
 }
 
 // a - 1 mod 2^16 for a 16-bit a, in one operation where the machine can

@@ -115,7 +115,7 @@ TEST(Idea, EveryFormOfTheProductMatchesPlainArithmetic)
     std::vector<zeltcrypt::OffsetFactor> offsetFactors(0x10000);
     for (uint32_t b = 0; b <= 0xFFFF; ++b) {
         factors[b] = zeltcrypt::PrepareFactor(b);
-        offsetFactors[b] = zeltcrypt::PrepareOffsetFactor(b);
+        offsetFactors[b] = zeltcrypt::PrepareOffsetFactor(zeltcrypt::WidenWord(b));
     }
     std::atomic<size_t> next{0};
     std::atomic<uint64_t> mismatches[6] = {}, firstRow[6];
