@@ -110,7 +110,7 @@ __attribute__((always_inline)) inline void RunRounds(const Keys& keys, Words (&x
             uint64_t x4 = MultiplyByFactor(x[l][3], f1);
             // The multiply-add structure, then the swap of the middle words.
             uint64_t t0 = MultiplyByFactor(x1 ^ a3, f2);
-            const uint64_t t1 = MultiplyByFactor(AddWords(t0, a2 ^ x4), f3);
+            const uint64_t t1 = MultiplySumByFactor(t0, a2 ^ x4, f3);
             t0 = AddWords(t0, t1);
             x1 ^= t1;
             x4 ^= t0;

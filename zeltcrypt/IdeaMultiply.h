@@ -168,6 +168,19 @@ inline uint64_t AddWords(uint64_t a, uint64_t b)
 #endif
 }
 
+// (x + y mod 2^16) * b mod 65537, where x comes last and y early: with
+// the offset form y is decremented while x is on its way, so that the
+// decrement lies on no chain.
+inline uint64_t MultiplySumByFactor(uint64_t x, uint64_t y, const Factor& factor)
+{
+    return MultiplyByFactor(AddWords(x, y), factor);
+}
+
+inline uint64_t MultiplySumByFactor(uint64_t x, uint64_t y, const OffsetFactor& factor)
+{
+    return (AddWords(x, DecrementWord(y)) * factor.scaled + factor.offset) >> 48;
+}
+
 // The same product on 16-bit words, for callers outside the hot path.
 inline uint32_t MultiplyMod65537(uint32_t a, uint32_t b)
 {
