@@ -79,6 +79,8 @@ TEST(Base64String, DecodesMalformedTextByTheFixedRules)
         {"QUJD\nQUJD", "414243fd05090f"},
         {std::string("Q\xc3", 2), "43"},  // bytes above 127 are 255 too
         {std::string("QU\0D", 4), "414fc3"},
+        {"QUJDAB==", "41424300"},    // whole groups first, then the rules
+        {"QUJDQU-D", "414243414fc3"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Hex(Base64Decode(c.text)), c.hex) << "text: " << c.text;
