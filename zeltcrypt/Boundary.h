@@ -7,6 +7,7 @@
 #include "zeltcrypt/IdeaCbcCrypt.h"
 #include "Wipe.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace zeltcrypt {
@@ -28,11 +29,44 @@ struct BufferBytes {
 };
 using WorkBuffers = Wiped<BufferBytes>;
 
-// Length of s, but reading at most limit + 1 bytes: anything longer than
-// limit is reported as limit + 1.
+// strnlen(s, max) a word at a time, for a C library whose own goes a byte
+// at a time (MinGW's): the words are aligned, so that none reaches into a
+// page that the text does not reach; the bytes before s in the first word
+// count as not zero. The machine's byte order is little-endian.
+inline size_t MeasureByWords(const char* s, size_t max)
+{
+    constexpr uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(s);
+    const char* word = reinterpret_cast<const char*>(start & ~uintptr_t{7});
+    const size_t skipped = start & 7;
+    uint64_t w;
+    std::memcpy(&w, word, sizeof w);
+    w |= (uint64_t{1} << (8 * skipped)) - 1;
+    for (size_t end = 8 - skipped;; end += 8) {  // end: bytes of s up to the end of this word
+        // The lowest byte flagged is the first zero byte: a borrow only
+        // flags bytes above one.
+        const uint64_t zeros = (w - Ones) & ~w & Highs;
+        if (zeros != 0) {
+            const size_t length = end - 8 + static_cast<size_t>(__builtin_ctzll(zeros) / 8);
+            return length < max ? length : max;
+        }
+        if (end >= max)
+            return max;
+        word += 8;
+        std::memcpy(&w, word, sizeof w);
+    }
+}
+
+// Length of s, but no more than limit + 1: anything longer than limit is
+// reported as limit + 1, and nothing beyond that is read (on Windows
+// nothing beyond the aligned word that holds its last byte).
 inline int MeasureText(const char* s, int limit)
 {
+#if defined(_WIN32)
+    return static_cast<int>(MeasureByWords(s, static_cast<size_t>(limit) + 1));
+#else
     return static_cast<int>(strnlen(s, static_cast<size_t>(limit) + 1));
+#endif
 }
 
 // The key buffer: the key text of length characters (at most 32) from

@@ -1,5 +1,7 @@
 #include "zeltcrypt/zeltcrypt.h"
 
+#include "zeltcrypt/Boundary.h"
+
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -111,4 +113,26 @@ TEST(EncryptPassword, KeyTextAndPasswordEquivalences)
     EXPECT_NE(EncryptedText("k", "abc"), EncryptedText("k", "abc      "));  // nine characters: next block
     // The key text's own trailing spaces are part of it.
     EXPECT_NE(EncryptedText("k", "abc"), EncryptedText("k ", "abc"));
+}
+
+// The word-at-a-time measure of the texts (what Windows builds use) is
+// strnlen, at every alignment of the text, for every length and bound;
+// the bytes are the ones whose bits the zero test is most easily misled
+// by (0x01, 0x80, 0xFF), zeros lie before the text in its first word, and
+// past the end of the text the buffer goes on.
+TEST(EncryptPassword, TextsAreMeasuredByWordsAsStrnlenMeasures)
+{
+    alignas(8) char buffer[64];
+    const char fills[] = {'\x01', '\x80', '\xff', 'k'};
+    for (size_t offset = 0; offset < 8; ++offset)
+        for (size_t length = 0; length <= 40; ++length)
+            for (const char fill : fills) {
+                std::memset(buffer, fill, sizeof buffer);
+                std::memset(buffer, 0, offset);
+                char* const text = buffer + offset;
+                text[length] = '\0';
+                for (size_t max = 0; max <= 41; ++max)
+                    ASSERT_EQ(zeltcrypt::MeasureByWords(text, max), strnlen(text, max))
+                        << "offset " << offset << ", length " << length << ", max " << max;
+            }
 }
