@@ -58,11 +58,23 @@ struct NativeSelect {
 using NativeSelect = MaskSelect;
 #endif
 
+// a - 1 mod 2^16 for a 16-bit a, in one operation where the machine can
+// change the low half of a register alone (bits 16 to 63 stay 0).
+inline uint64_t DecrementWord(uint64_t a)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    __asm__("decw %w0" : "+r"(a) : : "cc");
+    return a;
+#else
+    return (a - 1) & 0xFFFFu;
+#endif
+}
+
 // A 16-bit word as 1 to 65536, 0 standing for 65536; its low 16 bits are
-// the word again.
+// the word again. One more than the word's predecessor in 16 bits.
 inline uint32_t WidenWord(uint32_t word)
 {
-    return word | ((word - 1) & 0x10000u);
+    return static_cast<uint32_t>(DecrementWord(word) + 1);
 }
 
 // A multiplicative subkey b made ready once per call, so that a product
@@ -123,18 +135,6 @@ inline OffsetFactor PrepareOffsetFactor(uint64_t wide)
 {
     const uint64_t scaled = ScaleFactor(wide);
     return {scaled, scaled + NonZeroAddend};
-}
-
-// a - 1 mod 2^16 for a 16-bit a, in one operation where the machine can
-// change the low half of a register alone (bits 16 to 63 stay 0).
-inline uint64_t DecrementWord(uint64_t a)
-{
-#if defined(__GNUC__) && defined(__x86_64__)
-    __asm__("decw %w0" : "+r"(a) : : "cc");
-    return a;
-#else
-    return (a - 1) & 0xFFFFu;
-#endif
 }
 
 inline uint64_t MultiplyByFactor(uint64_t a, const OffsetFactor& factor)
