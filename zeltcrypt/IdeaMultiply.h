@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace zeltcrypt {
 
@@ -149,7 +150,23 @@ template <typename Select = NativeSelect>
 inline uint64_t MultiplyWide(uint64_t x, uint64_t y)
 {
     // 64 bits throughout, so that no zero extension lies on the chain.
-    const uint64_t product = x * y;  // at most 2^32
+    uint64_t product = x * y;  // at most 2^32
+#if defined(__GNUC__) && defined(__x86_64__)
+    if constexpr (std::is_same_v<Select, NativeSelect>) {
+        // The select takes the borrow of low - high from the subtraction
+        // itself: an instruction fewer than a test of the difference.
+        uint64_t low, raised;
+        __asm__("movzwl %w[p], %k[low]\n\t"
+                "shrq $16, %[p]\n\t"
+                "subq %[p], %[low]\n\t"
+                "leaq 65537(%[low]), %[raised]\n\t"
+                "cmovbq %[raised], %[low]"
+                : [low] "=&r"(low), [p] "+r"(product), [raised] "=&r"(raised)
+                :
+                : "cc");
+        return low;
+    }
+#endif
     const int64_t reduced = static_cast<int64_t>(product & 0xFFFFu) - static_cast<int64_t>(product >> 16);
     return Select::IfNegative(reduced, static_cast<uint64_t>(reduced + 65537), static_cast<uint64_t>(reduced));
 }
