@@ -178,7 +178,10 @@ inline uint64_t MultiplyWide(uint64_t x, uint64_t y)
 inline uint64_t AddWords(uint64_t a, uint64_t b)
 {
 #if defined(__GNUC__) && defined(__x86_64__)
-    __asm__("addw %w1, %w0" : "+r"(a) : "r"(b) : "cc");  // bits 16 to 63 of a stay 0
+    // b as 16 bits, from a register or straight from memory (a subkey),
+    // so that no register holds it; bits 16 to 63 of a stay 0.
+    const uint16_t low = static_cast<uint16_t>(b);
+    __asm__("addw %1, %w0" : "+r"(a) : "rm"(low) : "cc");
     return a;
 #else
     return (a + b) & 0xFFFFu;
