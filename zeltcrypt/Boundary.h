@@ -29,19 +29,28 @@ struct BufferBytes {
 };
 using WorkBuffers = Wiped<BufferBytes>;
 
+// Eight bytes as a word with the first of them lowest, on every machine.
+inline uint64_t LoadLittleEndian(const void* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
 // strnlen(s, max) a word at a time, for a C library whose own goes a byte
 // at a time (MinGW's): the words are aligned, so that none reaches into a
 // page that the text does not reach; the bytes before s in the first word
-// count as not zero. The machine's byte order is little-endian.
+// count as not zero.
 inline size_t MeasureByWords(const char* s, size_t max)
 {
     constexpr uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
     const uintptr_t start = reinterpret_cast<uintptr_t>(s);
     const char* word = reinterpret_cast<const char*>(start & ~uintptr_t{7});
     const size_t skipped = start & 7;
-    uint64_t w;
-    std::memcpy(&w, word, sizeof w);
-    w |= (uint64_t{1} << (8 * skipped)) - 1;
+    uint64_t w = LoadLittleEndian(word) | ((uint64_t{1} << (8 * skipped)) - 1);
     for (size_t end = 8 - skipped;; end += 8) {  // end: bytes of s up to the end of this word
         // The lowest byte flagged is the first zero byte: a borrow only
         // flags bytes above one.
@@ -53,7 +62,7 @@ inline size_t MeasureByWords(const char* s, size_t max)
         if (end >= max)
             return max;
         word += 8;
-        std::memcpy(&w, word, sizeof w);
+        w = LoadLittleEndian(word);
     }
 }
 

@@ -9,17 +9,6 @@
 namespace zeltcrypt {
 namespace {
 
-// Eight bytes as a word with the first of them lowest, on every machine.
-uint64_t LoadLittleEndian(const unsigned char* p)
-{
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap64(word);
-#endif
-    return word;
-}
-
 // Bit k set for each byte k of word that equals value: the zero bytes of
 // the XOR found without a carry between bytes, then their top bits
 // gathered into the top byte by one multiplication.
