@@ -50,7 +50,7 @@ void InvertLeaves(InverseTree& tree)
     }
 }
 
-using Words = uint64_t[4];  // 16-bit words, widened so that no zero extension lies between
+using Words = uint64_t[4];  // 16-bit words in 64 bits, so that none is zero-extended for a product
 
 void SplitBlock(uint64_t block, Words& x)
 {
@@ -161,8 +161,8 @@ void DecryptLanes(const ReadyKeys<IdeaDecryptionKeys>& keys, uint64_t& chain, co
     chain = cipher[lanes - 1];
 }
 
-void DecryptGroup(const ReadyKeys<IdeaDecryptionKeys>& keys, uint64_t& chain, const unsigned char* in, unsigned char* out,
-                  int count)
+void DecryptGroup(const ReadyKeys<IdeaDecryptionKeys>& keys, uint64_t& chain, const unsigned char* in,
+                  unsigned char* out, int count)
 {
     switch (count) {
     case 1: DecryptLanes<1>(keys, chain, in, out); break;

@@ -118,13 +118,14 @@ TEST(Idea, EveryFormOfTheProductMatchesPlainArithmetic)
         offsetFactors[b] = zeltcrypt::PrepareOffsetFactor(zeltcrypt::WidenWord(b));
     }
     std::atomic<size_t> next{0};
-    std::atomic<uint64_t> mismatches[7] = {}, firstRow[7];
+    constexpr int Forms = 7;
+    std::atomic<uint64_t> mismatches[Forms] = {}, firstRow[Forms];
     for (auto& row : firstRow)
         row = ~0ull;
     const auto work = [&] {
         for (size_t i; (i = next++) < rows.size();) {
             const uint32_t a = rows[i], wideA = a ? a : 0x10000;
-            uint64_t wrong[7] = {};
+            uint64_t wrong[Forms] = {};
             uint32_t product = 0;  // wideA * wideB mod 65537
             for (uint32_t wideB = 1; wideB <= 0x10000; ++wideB) {
                 product += wideA;
@@ -140,7 +141,7 @@ TEST(Idea, EveryFormOfTheProductMatchesPlainArithmetic)
                 wrong[6] += zeltcrypt::MultiplySumByFactor(a, 0, offsetFactors[b]) != expected;
                 wrong[6] += zeltcrypt::MultiplySumByFactor(0, a, offsetFactors[b]) != expected;
             }
-            for (int form = 0; form < 7; ++form)
+            for (int form = 0; form < Forms; ++form)
                 if (wrong[form]) {
                     mismatches[form] += wrong[form];
                     uint64_t none = ~0ull;
@@ -153,11 +154,12 @@ TEST(Idea, EveryFormOfTheProductMatchesPlainArithmetic)
         t = std::thread(work);
     for (auto& t : threads)
         t.join();
-    const char* names[7] = {"product by a prepared factor, native select", "product by a prepared factor, masks",
-                            "product of two data words, native select", "product of two data words, masks",
-                            "sum of two words", "product by a factor with its zero case in the offset",
-                            "product of a sum by such a factor"};
-    for (int form = 0; form < 7; ++form)
+    const char* names[Forms] = {"product by a prepared factor, native select",
+                                "product by a prepared factor, masks",
+                                "product of two data words, native select", "product of two data words, masks",
+                                "sum of two words", "product by a factor with its zero case in the offset",
+                                "product of a sum by such a factor"};
+    for (int form = 0; form < Forms; ++form)
         EXPECT_EQ(mismatches[form].load(), 0u) << names[form] << ": first wrong row a = " << firstRow[form].load();
     EXPECT_EQ(MultiplyMod65537(0, 0), 1u);  // 65536 * 65536 = (-1)^2
 }
