@@ -9,41 +9,59 @@ zeltcrypt shared library's two exports, loaded with ctypes:
     assert zeltcrypt.decrypt(key, text) == "hunter2"
 
 Key texts, passwords and texts may be bytes or str; a str is taken as its
-UTF-8 bytes, as the zeltcrypt tool takes every key text and password.
-decrypt() gives back only what is a password under the key text, by the
-tool's rule, and raises NotAPasswordError otherwise (a wrong key text, most
-likely); decrypt_bytes() gives the library's bytes as they are.
+UTF-8 bytes, as the zeltcrypt tool takes every key text and password. A str
+that UTF-8 cannot encode (a lone surrogate, as os.environ and sys.argv give
+for bytes that are not UTF-8) is refused: give the bytes themselves
+(os.environb, os.fsencode()).
+
+encrypt() takes what decrypt() gives back, by the tool's rule: a password of
+UTF-8 text without control characters, and a key text that a key file
+could hold (no line break). It warns, with ZeltcryptWarning, of what the
+tool warns of: a password that ends in spaces, which decryption drops, and
+a key text over 16 bytes, of which only the first 16 make the key.
+decrypt() gives back only what is a password under the key text and
+raises NotAPasswordError otherwise (a wrong key text, most likely).
+encrypt_bytes() and decrypt_bytes() are the library's exports as they are,
+for any bytes, as the tool's --any-bytes.
+
+Every refusal is an Error (a ValueError), and none carries a password or a
+key text: not in its message, its args or a chained exception.
 
 The library is the package's own copy (a wheel carries one), else the one
 the system finds by its name (libzeltcrypt.so.1, zeltcrypt.dll); the
-environment variable ZELTCRYPT_LIBRARY, or Library(path), names another.
+environment variable ZELTCRYPT_LIBRARY, or Library(path), names another. It
+is loaded, and ctypes imported, on the first call, so that an import costs
+a host nothing it does not use.
 """
 from __future__ import annotations
 
-import ctypes
 import os
-import secrets
 import sys
-from typing import Callable, Optional, Union
 
 from ._header import KEY_BYTES, MEANINGS, OUT_SIZE
 from ._version import __version__
 
-__all__ = ["Error", "NotAPasswordError", "Library", "encrypt", "decrypt", "decrypt_bytes", "new_key",
-           "OUT_SIZE", "KEY_BYTES", "MEANINGS", "__version__"]
+TYPE_CHECKING = False
+if TYPE_CHECKING:  # typing costs an import more than the whole module
+    import ctypes
+    from typing import Callable, Union
 
-Text = Union[str, bytes, bytearray]
+    Text = Union[str, bytes, bytearray]
+
+__all__ = ["Error", "NotAPasswordError", "ZeltcryptWarning", "Library", "encrypt", "decrypt", "encrypt_bytes",
+           "decrypt_bytes", "new_key", "OUT_SIZE", "KEY_BYTES", "MEANINGS", "__version__"]
 
 _ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
 
 
 class Error(ValueError):
-    """A value the library refused: its result code and the code's meaning."""
+    """A value refused, by the library (code is its result code) or by the
+    module (code is None); meaning says why."""
 
-    code: Optional[int]
+    code: int | None
     meaning: str
 
-    def __init__(self, code: Optional[int], meaning: Optional[str] = None) -> None:
+    def __init__(self, code: int | None, meaning: str | None = None) -> None:
         self.code = code
         if meaning is None:
             meaning = MEANINGS.get(code or 0, "an unexpected result code")
@@ -62,6 +80,11 @@ class NotAPasswordError(Error):
         super().__init__(None, meaning)
 
 
+class ZeltcryptWarning(UserWarning):
+    """A value that encrypt() took, in part of which nothing is kept: spaces
+    at a password's end, or a key text's bytes past the 16th."""
+
+
 _NOT_CANONICAL = "not canonical: no encryptor wrote this text"
 # The padded length of the password that a text of each length holds.
 _PADDED_LENGTHS = {0: 0, 12: 8, 24: 16, 32: 24}
@@ -78,18 +101,25 @@ def _library_name() -> str:
 
 def _bytes(value: Text, what: str) -> bytes:
     if isinstance(value, str):
-        value = value.encode("utf-8")
+        try:
+            return _bytes(value.encode("utf-8"), what)
+        except UnicodeEncodeError:
+            pass
+        # Raised outside the handler, so that no chained UnicodeEncodeError
+        # carries the whole value.
+        advice = "; give its bytes (os.environb, os.fsencode()) if it is not UTF-8" if what == "the key text" else ""
+        raise Error(None, f"{what} holds a lone surrogate, which UTF-8 cannot encode{advice}")
     if not isinstance(value, (bytes, bytearray)):
         raise TypeError(f"{what} must be bytes or str, not {type(value).__name__}")
     if b"\0" in value:
-        raise ValueError(f"{what} holds a zero byte, which ends it for the library")
+        raise Error(None, f"{what} holds a zero byte, which ends it for the library")
     return bytes(value)
 
 
 def _key(value: Text) -> bytes:
     key = _bytes(value, "the key text")
     if not key:
-        raise ValueError("the key text is empty")
+        raise Error(None, "the key text is empty")
     return key
 
 
@@ -107,13 +137,26 @@ def _is_canonical(text: bytes) -> bool:
     return pads == 0 or _ALPHABET.index(chr(body[-1])) & (3 if pads == 1 else 15) == 0
 
 
-def _is_text(password: bytes) -> bool:
-    """UTF-8 text without C0 or C1 control characters (DEL included)."""
+def _text_fault(password: bytes) -> str | None:
+    """What keeps bytes from being text to the tool, or None: bytes that are
+    not UTF-8 (a surrogate's encoding, an overlong form, a code point past
+    U+10FFFF), or C0 or C1 control characters (DEL included)."""
     try:
         decoded = password.decode("utf-8")
     except UnicodeDecodeError:
-        return False
-    return not any(ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F for c in decoded)
+        return "is not UTF-8 text"
+    if any(ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F for c in decoded):
+        return "holds control characters"
+    return None
+
+
+def _warn(message: str) -> None:
+    """Warns the caller of the first frame outside this module."""
+    import warnings
+    level, frame = 2, sys._getframe(1)
+    while frame.f_back is not None and frame.f_globals.get("__name__") == __name__:
+        level, frame = level + 1, frame.f_back
+    warnings.warn(message, ZeltcryptWarning, stacklevel=level)
 
 
 class Library:
@@ -121,8 +164,10 @@ class Library:
     copy or the system's, the first of them that is given or present."""
 
     path: str
+    _library: ctypes.CDLL
 
-    def __init__(self, path: Optional[str] = None) -> None:
+    def __init__(self, path: str | None = None) -> None:
+        import ctypes
         own = os.path.join(os.path.dirname(os.path.abspath(__file__)), _library_name())
         self.path = path or os.environ.get("ZELTCRYPT_LIBRARY") or (own if os.path.exists(own) else _library_name())
         self._library = ctypes.CDLL(self.path)
@@ -132,6 +177,7 @@ class Library:
             function.restype = ctypes.c_int
 
     def _call(self, function: Callable[..., int], key: bytes, value: bytes) -> bytes:
+        import ctypes
         out = ctypes.create_string_buffer(OUT_SIZE)
         try:
             code = function(key, value, out, OUT_SIZE)
@@ -142,7 +188,26 @@ class Library:
             ctypes.memset(out, 0, OUT_SIZE)
 
     def encrypt(self, key: Text, password: Text) -> str:
-        """The encrypted password text of password under key."""
+        """The encrypted password text of password under key, for a password
+        that decrypt() gives back (see the module's documentation)."""
+        key_bytes, password_bytes = _key(key), _bytes(password, "the password")
+        if b"\n" in key_bytes or b"\r" in key_bytes:
+            raise Error(None, "the key text holds a line break, which no key file or variable of the tool can hold")
+        fault = _text_fault(password_bytes)
+        if fault is not None:
+            raise Error(None, f"the password {fault}, which decrypt would refuse")
+        text = self.encrypt_bytes(key_bytes, password_bytes)
+        if len(key_bytes) > KEY_BYTES:
+            _warn(f"the key text has {len(key_bytes)} bytes; only its first {KEY_BYTES} make the key")
+        if password_bytes.endswith(b" "):
+            _warn("the password ends in spaces; they will not come back on decryption")
+        return text
+
+    def encrypt_bytes(self, key: Text, password: Text) -> str:
+        """The text that the library makes of password under key, for any
+        bytes but a zero byte, unjudged and without warnings: spaces at its
+        end do not come back, and decrypt_bytes() gives back what decrypt()
+        refuses."""
         return self._call(self._library.EncryptPassword, _key(key),
                           _bytes(password, "the password")).decode("ascii")
 
@@ -161,7 +226,7 @@ class Library:
             raise NotAPasswordError(_NOT_CANONICAL)
         password = self.decrypt_bytes(key_bytes, text_bytes)
         padded = password.ljust(_PADDED_LENGTHS[len(text_bytes)], b" ")
-        if not _is_text(password) or self.encrypt(key_bytes, padded).encode("ascii") != text_bytes:
+        if _text_fault(password) is not None or self.encrypt_bytes(key_bytes, padded).encode("ascii") != text_bytes:
             raise NotAPasswordError(_NOT_A_PASSWORD)
         return password.decode("utf-8")
 
@@ -169,10 +234,10 @@ class Library:
 def new_key() -> str:
     """A fresh key text, as `zeltcrypt new-key` makes one: 16 characters of
     the Base64 alphabet from the system's generator, 96 random bits."""
-    return "".join(_ALPHABET[b & 63] for b in secrets.token_bytes(KEY_BYTES))
+    return "".join(_ALPHABET[b & 63] for b in os.urandom(KEY_BYTES))
 
 
-_shared: Optional[Library] = None
+_shared: Library | None = None
 
 
 def _library() -> Library:
@@ -183,8 +248,13 @@ def _library() -> Library:
 
 
 def encrypt(key: Text, password: Text) -> str:
-    """The encrypted password text of password under key."""
+    """The encrypted password text of password under key (see Library.encrypt)."""
     return _library().encrypt(key, password)
+
+
+def encrypt_bytes(key: Text, password: Text) -> str:
+    """The library's text of password under key, unjudged (see Library.encrypt_bytes)."""
+    return _library().encrypt_bytes(key, password)
 
 
 def decrypt(key: Text, text: Text) -> str:

@@ -1,5 +1,7 @@
 """A host with strict typing: mypy --strict must pass on it, as it would on
 any host that imports the module."""
+import warnings
+
 import zeltcrypt
 
 
@@ -17,8 +19,9 @@ def read_back(key: str, text: str) -> str:
         raise SystemExit(f"{e.meaning} ({code})")
 
 
+warnings.simplefilter("error", zeltcrypt.ZeltcryptWarning)
 key: str = zeltcrypt.new_key()
 version: str = zeltcrypt.__version__
-raw: bytes = zeltcrypt.decrypt_bytes(key.encode(), stored(key, "hunter2"))
+raw: bytes = zeltcrypt.decrypt_bytes(key.encode(), zeltcrypt.encrypt_bytes(key, b"\xff raw"))
 library: zeltcrypt.Library = zeltcrypt.Library()
 assert read_back(key, library.encrypt(key, b"hunter2")) == "hunter2"
