@@ -1,7 +1,8 @@
 // zeltcrypt for .NET hosts: short passwords as printable, reversible,
 // enciphered texts, through the shared library's two exports (P/Invoke,
 // cdecl). Key texts and passwords are taken as their UTF-8 bytes, as the
-// zeltcrypt tool takes them.
+// zeltcrypt tool takes them; a string that UTF-8 cannot encode (a lone
+// surrogate) is refused, never made into another key or password.
 //
 // The native library is "zeltcrypt". .NET 6 and later find it in the
 // package's runtimes/<rid>/native folder (zeltcrypt.dll, libzeltcrypt.so);
@@ -14,23 +15,24 @@ using System.Text;
 namespace Zeltcrypt
 {
     /// <summary>
-    /// A value that the library refused, or a text that holds no password
-    /// under the key text.
+    /// A value that the library or the class refused, or a text that holds
+    /// no password under the key text. No message carries the value.
     /// </summary>
     public class ZeltcryptException : ArgumentException
     {
-        /// <summary>The library's result code (1 to 5); null for a text that
-        /// is no password under the key text.</summary>
+        /// <summary>The library's result code (1 to 5); null for a refusal
+        /// of the class's own, such as a text that is no password under the
+        /// key text.</summary>
         public int? Code { get; }
 
         /// <summary>What the result code, or the refusal, means.</summary>
         public string Meaning { get; }
 
         /// <summary>The exception for a result code of the library.</summary>
-        public ZeltcryptException(int code) : this(code, MeaningOf(code)) { }
+        public ZeltcryptException(int code) : this(code, MeaningOf(code), null) { }
 
-        internal ZeltcryptException(int? code, string meaning)
-            : base("zeltcrypt: " + meaning + (code.HasValue ? " (result code " + code + ")" : ""))
+        internal ZeltcryptException(int? code, string meaning, string parameter)
+            : base("zeltcrypt: " + meaning + (code.HasValue ? " (result code " + code + ")" : ""), parameter)
         {
             Code = code;
             Meaning = meaning;
@@ -54,6 +56,17 @@ namespace Zeltcrypt
     /// Encrypted password texts: a key text and a password of at most 24
     /// bytes become a Base64 text of at most 32 characters, and back.
     /// </summary>
+    /// <remarks>
+    /// <see cref="Encrypt(string, string)"/> takes only what
+    /// <see cref="Decrypt"/> gives back, by the zeltcrypt tool's rule, and
+    /// refuses where the tool warns, since nothing here can warn: a password
+    /// must be UTF-8 text without control characters and not end in spaces
+    /// (decryption drops them); a key text must hold no line break (no key
+    /// file or variable of the tool can) and, if longer than 16 bytes, be
+    /// cut to its first 16, which alone make the key and so give the same
+    /// texts. <see cref="EncryptBytes"/> and <see cref="DecryptBytes"/> are
+    /// the library's exports as they are, for any bytes.
+    /// </remarks>
     public static class PasswordText
     {
         /// <summary>Room for every result of the library and a zero byte
@@ -63,6 +76,7 @@ namespace Zeltcrypt
         /// <summary>The bytes of a key text that make the key (ZELTCRYPT_KEY_BYTES).</summary>
         public const int KeyBytes = 16;
 
+        const int KeyTextMax = 32;  // a longer one the library refuses itself
         const string Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         const string NotCanonical = "not canonical: no encryptor wrote this text";
         const string NotAPassword = "not a password under this key text (wrong key?)";
@@ -74,24 +88,56 @@ namespace Zeltcrypt
         static extern int DecryptPassword(byte[] key, byte[] text, byte[] output, int outSize);
 
         /// <summary>The encrypted password text of <paramref name="password"/>
-        /// under <paramref name="key"/>.</summary>
+        /// under <paramref name="key"/>, for a password that <see cref="Decrypt"/>
+        /// gives back (see the class's remarks).</summary>
         /// <exception cref="ArgumentNullException">An argument is null.</exception>
-        /// <exception cref="ArgumentException">The key text is empty, or a value holds a zero byte.</exception>
-        /// <exception cref="ZeltcryptException">The library refused a value (a key text over 32 bytes, a
+        /// <exception cref="ZeltcryptException">The class refused a value (naming it in
+        /// <see cref="ArgumentException.ParamName"/>), or the library did (a key text over 32 bytes, a
         /// password over 24).</exception>
         public static string Encrypt(string key, string password)
         {
-            return Encrypt(Utf8(key, nameof(key)), Utf8(password, nameof(password)));
+            byte[] keyBytes = Utf8(key, nameof(key)), passwordBytes = Utf8(password, nameof(password));
+            try {
+                return Encrypt(keyBytes, passwordBytes);
+            } finally {
+                Array.Clear(keyBytes, 0, keyBytes.Length);
+                Array.Clear(passwordBytes, 0, passwordBytes.Length);
+            }
         }
 
-        /// <summary>The encrypted password text of the bytes <paramref name="password"/>
-        /// under the bytes <paramref name="key"/>.</summary>
+        /// <summary>The encrypted password text of the UTF-8 bytes <paramref name="password"/>
+        /// under the bytes <paramref name="key"/>, by the same rule as
+        /// <see cref="Encrypt(string, string)"/>.</summary>
         /// <exception cref="ArgumentNullException">An argument is null.</exception>
-        /// <exception cref="ArgumentException">The key text is empty, or a value holds a zero byte.</exception>
-        /// <exception cref="ZeltcryptException">The library refused a value.</exception>
+        /// <exception cref="ZeltcryptException">The class or the library refused a value.</exception>
         public static string Encrypt(byte[] key, byte[] password)
         {
-            return Encoding.ASCII.GetString(Call(EncryptPassword, Key(key, nameof(key)),
+            Usable(key, nameof(key));
+            Usable(password, nameof(password));
+            if (Array.IndexOf(key, (byte)'\n') >= 0 || Array.IndexOf(key, (byte)'\r') >= 0)
+                throw Refusal("the key text holds a line break, which no key file or variable of the tool can hold",
+                              nameof(key));
+            if (key.Length > KeyBytes && key.Length <= KeyTextMax)
+                throw Refusal("the key text has " + key.Length + " bytes; only its first " + KeyBytes +
+                              " make the key: give those", nameof(key));
+            string fault = TextFault(password);
+            if (fault != null)
+                throw Refusal("the password " + fault + ", which decrypt would refuse", nameof(password));
+            if (password.Length > 0 && password[password.Length - 1] == ' ')
+                throw Refusal("the password ends in spaces, which decryption drops", nameof(password));
+            return EncryptBytes(key, password);
+        }
+
+        /// <summary>The text that the library makes of the bytes <paramref name="password"/>
+        /// under the bytes <paramref name="key"/>, for any bytes but a zero byte: spaces at its end
+        /// do not come back, and <see cref="DecryptBytes"/> gives back what <see cref="Decrypt"/>
+        /// refuses.</summary>
+        /// <exception cref="ArgumentNullException">An argument is null.</exception>
+        /// <exception cref="ZeltcryptException">The key text is empty, a value holds a zero byte, or
+        /// the library refused a value.</exception>
+        public static string EncryptBytes(byte[] key, byte[] password)
+        {
+            return Encoding.ASCII.GetString(Call(EncryptPassword, Terminated(key, nameof(key)),
                                                  Terminated(password, nameof(password))));
         }
 
@@ -100,36 +146,32 @@ namespace Zeltcrypt
         /// one that an encryptor wrote, and it decrypts to UTF-8 text without
         /// control characters that encrypts back to it.</summary>
         /// <exception cref="ArgumentNullException">An argument is null.</exception>
-        /// <exception cref="ArgumentException">The key text is empty, or a value holds a zero byte.</exception>
-        /// <exception cref="ZeltcryptException">The library refused a value, or the text holds no
-        /// password under this key text (a wrong key text, most likely): <see cref="ZeltcryptException.Code"/>
-        /// is then null.</exception>
+        /// <exception cref="ZeltcryptException">The class or the library refused a value, or the text
+        /// holds no password under this key text (a wrong key text, most likely):
+        /// <see cref="ZeltcryptException.Code"/> is then null.</exception>
         public static string Decrypt(string key, string text)
         {
             byte[] keyBytes = Utf8(key, nameof(key)), textBytes = Utf8(text, nameof(text));
-            int padded = PaddedLength(textBytes.Length);
-            if (textBytes.Length <= 32 && (padded < 0 || !IsCanonical(textBytes, padded)))
-                throw new ZeltcryptException(null, NotCanonical);
-            byte[] password = DecryptBytes(keyBytes, textBytes);
+            byte[] password = null, spaced = null;
             try {
-                string decoded;
-                try {
-                    decoded = new UTF8Encoding(false, true).GetString(password);
-                } catch (DecoderFallbackException) {
-                    throw new ZeltcryptException(null, NotAPassword);
-                }
-                foreach (char c in decoded)
-                    if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
-                        throw new ZeltcryptException(null, NotAPassword);
-                var spaced = new byte[padded];
+                int padded = PaddedLength(textBytes.Length);
+                if (textBytes.Length <= 32 && (padded < 0 || !IsCanonical(textBytes, padded)))
+                    throw Refusal(NotCanonical, null);
+                password = DecryptBytes(keyBytes, textBytes);
+                if (TextFault(password) != null)
+                    throw Refusal(NotAPassword, null);
+                spaced = new byte[padded];
                 for (int i = 0; i < padded; ++i)
                     spaced[i] = i < password.Length ? password[i] : (byte)' ';
-                if (Encrypt(keyBytes, spaced) != Encoding.ASCII.GetString(textBytes))
-                    throw new ZeltcryptException(null, NotAPassword);
-                return decoded;
+                if (EncryptBytes(keyBytes, spaced) != Encoding.ASCII.GetString(textBytes))
+                    throw Refusal(NotAPassword, null);
+                return Encoding.UTF8.GetString(password);
             } finally {
-                Array.Clear(password, 0, password.Length);
                 Array.Clear(keyBytes, 0, keyBytes.Length);
+                if (password != null)
+                    Array.Clear(password, 0, password.Length);
+                if (spaced != null)
+                    Array.Clear(spaced, 0, spaced.Length);
             }
         }
 
@@ -137,11 +179,11 @@ namespace Zeltcrypt
         /// <paramref name="key"/>, as the library gives them: its lenient
         /// decoder takes any text, and a wrong key text gives other bytes.</summary>
         /// <exception cref="ArgumentNullException">An argument is null.</exception>
-        /// <exception cref="ArgumentException">The key text is empty, or a value holds a zero byte.</exception>
-        /// <exception cref="ZeltcryptException">The library refused a value.</exception>
+        /// <exception cref="ZeltcryptException">The key text is empty, a value holds a zero byte, or
+        /// the library refused a value.</exception>
         public static byte[] DecryptBytes(byte[] key, byte[] text)
         {
-            return Call(DecryptPassword, Key(key, nameof(key)), Terminated(text, nameof(text)));
+            return Call(DecryptPassword, Terminated(key, nameof(key)), Terminated(text, nameof(text)));
         }
 
         /// <summary>A fresh key text, as <c>zeltcrypt new-key</c> makes one: 16
@@ -161,6 +203,7 @@ namespace Zeltcrypt
 
         delegate int Export(byte[] key, byte[] input, byte[] output, int outSize);
 
+        // Takes key and input, zero-terminated copies, and wipes them.
         static byte[] Call(Export export, byte[] key, byte[] input)
         {
             var output = new byte[OutSize];
@@ -175,6 +218,7 @@ namespace Zeltcrypt
             } finally {
                 Array.Clear(output, 0, output.Length);
                 Array.Clear(key, 0, key.Length);
+                Array.Clear(input, 0, input.Length);
             }
         }
 
@@ -204,30 +248,118 @@ namespace Zeltcrypt
             return pads == 0 || (Alphabet.IndexOf((char)text[body - 1]) & (pads == 1 ? 3 : 15)) == 0;
         }
 
-        static byte[] Utf8(string value, string name)
+        static readonly int[] LeastOfLength = {0, 0, 0x80, 0x800, 0x10000};
+
+        // What keeps bytes from being text to the tool, or null: a malformed
+        // or overlong sequence, a surrogate or a code point past U+10FFFF
+        // (which outranks the rest), or a C0 or C1 control character (DEL
+        // included). Written out rather than left to a decoder, whose
+        // exceptions would name the bytes.
+        static string TextFault(byte[] bytes)
+        {
+            const string notUtf8 = "is not UTF-8 text";
+            string fault = null;
+            for (int i = 0, length; i < bytes.Length; i += length) {
+                int c = bytes[i];
+                length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                       : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+                if (length == 0 || i + length > bytes.Length)
+                    return notUtf8;
+                int code = length == 1 ? c : c & (0xFF >> (length + 1));
+                for (int k = 1; k < length; ++k) {
+                    if ((bytes[i + k] & 0xC0) != 0x80)
+                        return notUtf8;
+                    code = code << 6 | (bytes[i + k] & 0x3F);
+                }
+                if (code < LeastOfLength[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                    return notUtf8;
+                if (code < 0x20 || (code >= 0x7F && code <= 0x9F))
+                    fault = "holds control characters";
+            }
+            return fault;
+        }
+
+        static ZeltcryptException Refusal(string meaning, string parameter)
+        {
+            return new ZeltcryptException(null, meaning, parameter);
+        }
+
+        static string Subject(string parameter)
+        {
+            return parameter == "key" ? "the key text" : "the " + parameter;
+        }
+
+        // The UTF-8 bytes of value. A lone surrogate is refused: the encoder
+        // would make it U+FFFD, so that two different strings made the same
+        // key or password.
+        static byte[] Utf8(string value, string parameter)
         {
             if (value == null)
-                throw new ArgumentNullException(name);
+                throw new ArgumentNullException(parameter);
+            for (int i = 0; i < value.Length; ++i) {
+                if (char.IsHighSurrogate(value[i]) && i + 1 < value.Length && char.IsLowSurrogate(value[i + 1]))
+                    ++i;
+                else if (char.IsSurrogate(value[i]))
+                    throw Refusal(Subject(parameter) + " holds a lone surrogate, which UTF-8 cannot encode", parameter);
+            }
             return Encoding.UTF8.GetBytes(value);
         }
 
-        static byte[] Key(byte[] value, string name)
+        // What the library can take: no zero byte, which would end it early,
+        // and a key text that is not empty (as the tool has it).
+        static void Usable(byte[] value, string parameter)
         {
-            if (value != null && value.Length == 0)
-                throw new ArgumentException("the key text is empty", name);
-            return Terminated(value, name);
+            if (value == null)
+                throw new ArgumentNullException(parameter);
+            if (Array.IndexOf(value, (byte)0) >= 0)
+                throw Refusal(Subject(parameter) + " holds a zero byte, which ends it for the library", parameter);
+            if (parameter == "key" && value.Length == 0)
+                throw Refusal("the key text is empty", parameter);
         }
 
         // The bytes and a zero byte after them, for the library's C strings.
-        static byte[] Terminated(byte[] value, string name)
+        static byte[] Terminated(byte[] value, string parameter)
         {
-            if (value == null)
-                throw new ArgumentNullException(name);
-            if (Array.IndexOf(value, (byte)0) >= 0)
-                throw new ArgumentException("holds a zero byte, which ends it for the library", name);
+            Usable(value, parameter);
             var terminated = new byte[value.Length + 1];
             Array.Copy(value, terminated, value.Length);
             return terminated;
+        }
+    }
+
+    /// <summary>
+    /// <see cref="PasswordText"/> by its name of 1.2.0, to which each member
+    /// forwards as 1.2.0 had it. It stays through the 1.x releases and goes
+    /// in 2.0.
+    /// </summary>
+    [Obsolete("Zeltcrypt.Zeltcrypt is Zeltcrypt.PasswordText now; this name goes in 2.0")]
+    public static class Zeltcrypt
+    {
+        /// <summary><see cref="PasswordText.OutSize"/>.</summary>
+        public const int OutSize = PasswordText.OutSize;
+
+        /// <summary><see cref="PasswordText.Encrypt(string, string)"/>.</summary>
+        public static string Encrypt(string key, string password)
+        {
+            return PasswordText.Encrypt(key, password);
+        }
+
+        /// <summary><see cref="PasswordText.EncryptBytes"/>: in 1.2.0 this took any bytes.</summary>
+        public static string Encrypt(byte[] key, byte[] password)
+        {
+            return PasswordText.EncryptBytes(key, password);
+        }
+
+        /// <summary><see cref="PasswordText.Decrypt"/>.</summary>
+        public static string Decrypt(string key, string text)
+        {
+            return PasswordText.Decrypt(key, text);
+        }
+
+        /// <summary><see cref="PasswordText.DecryptBytes"/>.</summary>
+        public static byte[] DecryptBytes(byte[] key, byte[] text)
+        {
+            return PasswordText.DecryptBytes(key, text);
         }
     }
 }

@@ -181,9 +181,9 @@ class Secrets(unittest.TestCase):
 
 class Conversions(unittest.TestCase):
     def test_str_is_taken_as_utf8(self):
-        text = zeltcrypt.encrypt("Schlüssel für alle!", "pässwort")
-        self.assertEqual(text, zeltcrypt.encrypt("Schlüssel für alle!".encode(), "pässwort".encode()))
-        self.assertEqual(zeltcrypt.decrypt("Schlüssel für alle!", text), "pässwort")
+        text = zeltcrypt.encrypt("Schlüssel für", "pässwort")
+        self.assertEqual(text, zeltcrypt.encrypt("Schlüssel für".encode(), "pässwort".encode()))
+        self.assertEqual(zeltcrypt.decrypt("Schlüssel für", text), "pässwort")
 
     def test_result_codes_are_one_value_error_with_the_meaning(self):
         cases = [("k" * 33, "pw", zeltcrypt.encrypt, 2, "key text"),
