@@ -42,7 +42,7 @@ from ._header import KEY_BYTES, MEANINGS, OUT_SIZE
 from ._version import __version__
 
 TYPE_CHECKING = False
-if TYPE_CHECKING:  # typing costs an import more than the whole module
+if TYPE_CHECKING:  # importing typing would cost more than the rest of the import
     import ctypes
     from typing import Callable, Union
 
