@@ -69,6 +69,11 @@ class Error(ValueError):
         detail = f" (result code {code})" if code is not None else ""
         super().__init__(f"zeltcrypt: {self.meaning}{detail}")
 
+    # Made again from what it was made of, so that a refusal crosses to
+    # another process (multiprocessing, concurrent.futures) as it was.
+    def __reduce__(self) -> tuple[object, tuple[object, ...]]:
+        return Error, (self.code, self.meaning)
+
 
 class NotAPasswordError(Error):
     """A text that decrypts to no password under the key text: not one that
@@ -78,6 +83,9 @@ class NotAPasswordError(Error):
 
     def __init__(self, meaning: str) -> None:
         super().__init__(None, meaning)
+
+    def __reduce__(self) -> tuple[object, tuple[object, ...]]:
+        return NotAPasswordError, (self.meaning,)
 
 
 class ZeltcryptWarning(UserWarning):

@@ -3,6 +3,7 @@ implementation, the tool's rule for what it encrypts, and its errors. Run
 with the library named by ZELTCRYPT_LIBRARY (or its own copy, from a wheel)
 and the vectors by ZELTCRYPT_VECTORS."""
 import os
+import pickle
 import re
 import subprocess
 import sys
@@ -210,6 +211,13 @@ class Conversions(unittest.TestCase):
             self.assertEqual(caught.exception.meaning, says)
             self.assertIsNone(caught.exception.code)
         self.assertEqual(zeltcrypt.decrypt_bytes(KEY, zeltcrypt.encrypt_bytes(KEY, b"caf\xe9")), b"caf\xe9")
+
+    def test_errors_cross_to_another_process_as_they_were(self):
+        for error in (zeltcrypt.Error(3), zeltcrypt.Error(None, "the key text is empty"),
+                      zeltcrypt.NotAPasswordError("not canonical: no encryptor wrote this text")):
+            copy = pickle.loads(pickle.dumps(error))
+            self.assertIs(type(copy), type(error))
+            self.assertEqual((copy.code, copy.meaning, copy.args), (error.code, error.meaning, error.args))
 
     def test_decrypt_warns_of_nothing(self):
         stored = [(key, zeltcrypt.encrypt_bytes(key, password)) for key, password in
