@@ -20,10 +20,11 @@ namespace Zeltcrypt
     /// </summary>
     public class ZeltcryptException : ArgumentException
     {
-        /// <summary>The library's result code (1 to 5); null for a refusal
-        /// of the class's own, such as a text that is no password under the
-        /// key text.</summary>
-        public int? Code { get; }
+        /// <summary>The library's result code (1 to 5); 0, the code of no
+        /// failure, for a refusal of the class's own, such as a text that is
+        /// no password under the key text. An int, as in 1.2.0, so that hosts
+        /// built against it still bind to it.</summary>
+        public int Code { get; }
 
         /// <summary>What the result code, or the refusal, means.</summary>
         public string Meaning { get; }
@@ -31,8 +32,8 @@ namespace Zeltcrypt
         /// <summary>The exception for a result code of the library.</summary>
         public ZeltcryptException(int code) : this(code, MeaningOf(code), null) { }
 
-        internal ZeltcryptException(int? code, string meaning, string parameter)
-            : base("zeltcrypt: " + meaning + (code.HasValue ? " (result code " + code + ")" : ""), parameter)
+        internal ZeltcryptException(int code, string meaning, string parameter)
+            : base("zeltcrypt: " + meaning + (code != 0 ? " (result code " + code + ")" : ""), parameter)
         {
             Code = code;
             Meaning = meaning;
@@ -148,7 +149,7 @@ namespace Zeltcrypt
         /// <exception cref="ArgumentNullException">An argument is null.</exception>
         /// <exception cref="ZeltcryptException">The class or the library refused a value, or the text
         /// holds no password under this key text (a wrong key text, most likely):
-        /// <see cref="ZeltcryptException.Code"/> is then null.</exception>
+        /// <see cref="ZeltcryptException.Code"/> is then 0.</exception>
         public static string Decrypt(string key, string text)
         {
             byte[] keyBytes = Utf8(key, nameof(key)), textBytes = Utf8(text, nameof(text));
@@ -281,7 +282,7 @@ namespace Zeltcrypt
 
         static ZeltcryptException Refusal(string meaning, string parameter)
         {
-            return new ZeltcryptException(null, meaning, parameter);
+            return new ZeltcryptException(0, meaning, parameter);
         }
 
         static string Subject(string parameter)

@@ -43,13 +43,13 @@ static class FrozenAnswers
         return e != null && e.GetType() == typeof(T) && e.ParamName == parameter;
     }
 
-    // Whether action is refused by the class itself (Code null), for the
+    // Whether action is refused by the class itself (Code 0), for the
     // parameter, with a meaning that starts with says and no inner
     // exception that could carry the value.
     static bool Refused(Action action, string parameter, string says)
     {
         var e = Thrown(action) as ZeltcryptException;
-        return e != null && e.Code == null && e.ParamName == parameter && e.Meaning.StartsWith(says) &&
+        return e != null && e.Code == 0 && e.ParamName == parameter && e.Meaning.StartsWith(says) &&
                e.InnerException == null;
     }
 
@@ -88,7 +88,7 @@ static class FrozenAnswers
             bool takes = key.Length <= PasswordText.KeyBytes && !key.Contains((byte)'\n') && !key.Contains((byte)'\r') &&
                          IsText(given) && (given.Length == 0 || given[given.Length - 1] != ' ');
             Exception e = Thrown(() => Expect(PasswordText.Encrypt(key, given) == field[3], line));
-            Expect(takes ? e == null : e is ZeltcryptException && ((ZeltcryptException)e).Code == null,
+            Expect(takes ? e == null : e is ZeltcryptException && ((ZeltcryptException)e).Code == 0,
                    (takes ? "refused: " : "taken: ") + line);
             taken += takes ? 1 : 0;
         }
