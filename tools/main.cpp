@@ -66,7 +66,10 @@ const CommandSpec Commands[] = {
      CheckTexts, {true, false, false, true, false, true, false}},
     {"new-key", "make a fresh key text from the system's random numbers",
      [] {
-         return std::vector<std::string>{"  zeltcrypt new-key -o app.key\n", "  zeltcrypt new-key > app.key\n"};
+         // -o, never a redirection: a shell's file is readable by others under
+         // umask 022, and Windows PowerShell 5.1's is UTF-16.
+         return std::vector<std::string>{"  zeltcrypt new-key -o app.key\n",
+                                         "  zeltcrypt new-key --force -o app.key   (rekey its texts first)\n"};
      },
      MakeNewKey, {false, false, true, false, true, false, false}},
     {"help", "show this help, or a command's",
