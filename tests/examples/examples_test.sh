@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# examples_test.sh VECTORS COMMAND...: an example host, run as COMMAND
+# app.key with a password on standard input, prints the frozen text of the
+# password under the key text, and then the password again; for the first
+# rows of VECTORS whose key text and password are printable (key texts of
+# 1 to 32 characters, texts of each length).
+set -euo pipefail
+vectors=$1
+shift
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"  # the key file by a relative name, which wine maps too
+export LC_ALL=C
+Unhex() { printf "$(sed 's/../\\x&/g' <<<"$1")"; }
+printable='2[1-9a-f]|[3-6][0-9a-f]|7[0-9a-e]'
+rows=0
+while IFS=$'\t' read -r kind key password text; do
+    [ "$kind" = E ] || continue
+    # Printable by their bytes, before any is decoded (a shell drops a last
+    # line break).
+    [[ $key =~ ^($printable)+$ && $password =~ ^($printable)+$ ]] || continue
+    key=$(Unhex "$key") password=$(Unhex "$password")
+    printf '%s\n' "$key" >app.key
+    printf '%s\n' "$password" >password
+    got=$("$@" app.key <password | tr -d '\r') || { echo "failed on key text '$key', password '$password'"; exit 1; }
+    expected=$(printf 'encrypted: %s\ndecrypted: %s' "$text" "$password")
+    if [ "$got" != "$expected" ]; then
+        printf 'key text %s, password %s:\nexpected\n%s\ngot\n%s\n' "$key" "$password" "$expected" "$got"
+        exit 1
+    fi
+    rows=$((rows + 1))
+    [ "$rows" -lt 12 ] || break
+done <"$vectors"
+[ "$rows" -eq 12 ] || { echo "only $rows printable rows in $vectors"; exit 1; }
+echo "$*: the frozen text of $rows passwords, and each password back"
