@@ -1,8 +1,9 @@
 # PowerShell completion for zeltcrypt, in Windows PowerShell 5.1 and in
 # PowerShell 7: the commands, each command's options, and file names where
 # a command takes them. PowerShell looks in no folder for completers, only
-# in its profile: add a line that dot-sources this file to $PROFILE, e.g.
-#   Add-Content $PROFILE ". 'C:\zeltcrypt\share\zeltcrypt\completion\zeltcrypt.ps1'"
+# in its profile: add a line that dot-sources this file (completion\ in the
+# folder the zip was unpacked to) to $PROFILE, e.g.
+#   Add-Content $PROFILE ". 'C:\zeltcrypt\completion\zeltcrypt.ps1'"
 Register-ArgumentCompleter -Native -CommandName zeltcrypt, zeltcrypt.exe -ScriptBlock {
     param($wordToComplete, $commandAst, $cursorPosition)
     $commands = [ordered]@{
