@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Files.h"
 #include "Messages.h"
+#include "platform/Library.h"
 #include "platform/Platform.h"
 #include "zeltcrypt/zeltcrypt.h"
 
@@ -219,7 +220,11 @@ int Main(int argc, char** argv)
             args[i] = "--help";
     CLI::App app("Keeps short passwords as printable, reversible, enciphered texts.", "zeltcrypt");
     app.footer(GeneralFooter());
-    app.set_version_flag("--version", "zeltcrypt " ZELTCRYPT_VERSION_STRING);
+    // The library is another package's file, and may be another version.
+    app.set_version_flag("--version", [] {
+        const std::string library = platform::LoadedLibraryVersion();
+        return "zeltcrypt " ZELTCRYPT_VERSION_STRING " (library " + (library.empty() ? "of unknown version" : library) + ")";
+    });
     app.require_subcommand(1);
     // File names such as /tmp/x are file names, not Windows-style options.
     app.allow_windows_style_options(false);

@@ -498,7 +498,9 @@ TEST_F(ToolTest, UsageErrorsExitWithTwoAndSayWhy)
     }
     for (const auto& c : cases)
         EXPECT_FALSE(std::regex_search(Run(c.args).err, std::regex("zeltcrypt: [A-Z]"))) << c.says;
-    EXPECT_EQ(Run({"--version"}).out, Native("zeltcrypt " ZELTCRYPT_VERSION_STRING "\n"));
+    // the tool's version and the built library's, which it runs with
+    EXPECT_EQ(Run({"--version"}).out,
+              Native("zeltcrypt " ZELTCRYPT_VERSION_STRING " (library " ZELTCRYPT_VERSION_STRING ")\n"));
 }
 
 // An output that is an input or a key file, by whatever name, is refused
