@@ -7,6 +7,7 @@
 //   mono Host.exe KEY_FILE < password        (on Windows: Host.exe KEY_FILE)
 using System;
 using System.IO;
+using System.Text;
 using Zeltcrypt;
 
 static class Host
@@ -19,7 +20,9 @@ static class Host
         }
         string key;
         try {
-            using (StreamReader keyFile = File.OpenText(args[0]))
+            // As the zeltcrypt tool reads it: a byte order mark is part of
+            // the key text, not taken as the file's encoding.
+            using (StreamReader keyFile = new StreamReader(args[0], new UTF8Encoding(false), false))
                 key = keyFile.ReadLine() ?? "";
         } catch (IOException e) {
             Console.Error.WriteLine(args[0] + ": " + e.Message);
