@@ -4,7 +4,7 @@
 #   runtime      the shared library with its SONAME link (the DLL on Windows)
 #   development  the header, the .so link or import libraries, the CMake
 #                package, zeltcrypt.pc and the manual pages of section 3
-#   tool         the zeltcrypt program, its manual page and completion
+#   tool         the zeltcrypt program, its manual page and completions
 #   python       the Python module
 include(CMakePackageConfigHelpers)
 

@@ -11,10 +11,11 @@ SUDO=()
 [ "$(id -u)" -eq 0 ] || SUDO=(sudo)
 
 # What every build needs, and, one list for each, what each build adds:
-# native, the suite (the oracles, GoogleTest, Google Benchmark, valgrind,
+# the demo, the compiler alone; native, the suite (the oracles, GoogleTest, Google Benchmark, valgrind,
 # the bindings' runtimes); the cross builds; the packages.
 BUILD_PACKAGES=(cmake make pkg-config binutils libcli11-dev libacl1-dev)
 declare -A NEEDS=(
+    [demo]="g++"
     [native]="g++ libcrypto++-dev libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind python3 python3-venv
               python3-setuptools python3-wheel python3-build python3-mypy mono-mcs mono-runtime"
     [fuzz]="g++ clang libclang-rt-dev libcrypto++-dev"
@@ -63,17 +64,21 @@ InstallMissing() {
         "${missing[@]}" >/dev/null
 }
 
-# BuildTree NAME [cmake options...]: configures and builds build/NAME. The
-# build's whole output goes to its log, shown when it fails; on a terminal
-# its progress stays in view on one line, elsewhere each step says when it
-# is done and how long it took.
+# BuildTree NAME [cmake options...] [-- TARGET...]: configures build/NAME
+# and builds it, or only the TARGETs and what they need. The build's whole
+# output goes to its log, shown when it fails; on a terminal its progress
+# stays in view on one line, elsewhere each step says when it is done and
+# how long it took, and a build of named targets, short enough for that,
+# names each file as it is compiled and each target as it is done.
 BuildTree() {
-    local name=$1 log start
+    local name=$1 log start options=() targets=()
     shift
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
+    [ $# -gt 0 ] && shift && targets=(--target "$@")
     log=$ROOT/build/$name.log
     echo "$name: configuring and building in build/$name with $JOBS jobs (log: build/$name.log)"
     start=$SECONDS
-    if ! cmake -S "$ROOT" -B "$ROOT/build/$name" "$@" >"$log" 2>&1; then
+    if ! cmake -S "$ROOT" -B "$ROOT/build/$name" "${options[@]}" >"$log" 2>&1; then
         cat "$log"
         echo "build $name failed" >&2
         return 1
@@ -83,12 +88,25 @@ BuildTree() {
     local status=0
     if [ -t 1 ]; then
         set +e +o pipefail
-        cmake --build "$ROOT/build/$name" -j "$JOBS" 2>&1 | tee -a "$log" |
+        cmake --build "$ROOT/build/$name" -j "$JOBS" "${targets[@]}" 2>&1 | tee -a "$log" |
             grep --line-buffered -oE '^\[ *[0-9]+%\] [^ ]+ [^ ]+ [^ ]+' |
             while IFS= read -r line; do printf '\r\033[K%s: %.70s' "$name" "$line"; done
         status=${PIPESTATUS[0]}
         set -e -o pipefail
         printf '\r\033[K'
+    elif [ ${#targets[@]} -gt 0 ]; then
+        set +e +o pipefail
+        cmake --build "$ROOT/build/$name" -j "$JOBS" "${targets[@]}" 2>&1 | tee -a "$log" |
+            sed -nuE -e "s/^(\[ *[0-9]+%\] )?Built target (.*)/$name: built \2/p" \
+                -e "s|^\[ *[0-9]+%\] Building [A-Z]+ object (.*)CMakeFiles/[^/]*\.dir/(.*)\.o\$|$name: compiling \1\2|p" |
+            { declare -A seen=()
+              while IFS= read -r line; do
+                  # make checks a target again for each goal that needs it
+                  [ -n "${seen[$line]:-}" ] || echo "$line ($((SECONDS - start)) s)"
+                  seen[$line]=1
+              done; }
+        status=${PIPESTATUS[0]}
+        set -e -o pipefail
     else
         cmake --build "$ROOT/build/$name" -j "$JOBS" >>"$log" 2>&1 || status=$?
     fi

@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Files.h"
 #include "Messages.h"
+#include "platform/Library.h"
 #include "platform/Platform.h"
 #include "zeltcrypt/zeltcrypt.h"
 
@@ -66,7 +67,10 @@ const CommandSpec Commands[] = {
      CheckTexts, {true, false, false, true, false, true, false}},
     {"new-key", "make a fresh key text from the system's random numbers",
      [] {
-         return std::vector<std::string>{"  zeltcrypt new-key -o app.key\n", "  zeltcrypt new-key > app.key\n"};
+         // -o, never a redirection: a shell's file is readable by others under
+         // umask 022, and Windows PowerShell 5.1's is UTF-16.
+         return std::vector<std::string>{"  zeltcrypt new-key -o app.key\n",
+                                         "  zeltcrypt new-key --force -o app.key   (rekey its texts first)\n"};
      },
      MakeNewKey, {false, false, true, false, true, false, false}},
     {"help", "show this help, or a command's",
@@ -216,7 +220,11 @@ int Main(int argc, char** argv)
             args[i] = "--help";
     CLI::App app("Keeps short passwords as printable, reversible, enciphered texts.", "zeltcrypt");
     app.footer(GeneralFooter());
-    app.set_version_flag("--version", "zeltcrypt " ZELTCRYPT_VERSION_STRING);
+    // The library is another package's file, and may be another version.
+    app.set_version_flag("--version", [] {
+        const std::string library = platform::LoadedLibraryVersion();
+        return "zeltcrypt " ZELTCRYPT_VERSION_STRING " (library " + (library.empty() ? "of unknown version" : library) + ")";
+    });
     app.require_subcommand(1);
     // File names such as /tmp/x are file names, not Windows-style options.
     app.allow_windows_style_options(false);

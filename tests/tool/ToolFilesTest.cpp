@@ -569,6 +569,24 @@ TEST_F(ToolTest, HelpReportsWriteErrors)
     }
 }
 
+// --version names the library that the tool runs with, which may be a
+// newer file than the tool's, from that file: its real name's version, and
+// none for a file whose name gives none.
+TEST_F(ToolTest, VersionNamesTheLoadedLibrary)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = m_dir + "/lib";
+    fs::create_directory(folder);
+    fs::copy_file(ZELTCRYPT_LIBRARY, folder + "/libzeltcrypt.so.9.8.7");
+    fs::create_symlink("libzeltcrypt.so.9.8.7", folder + "/libzeltcrypt.so.1");
+    RunOptions newer;
+    newer.environment = {"LD_LIBRARY_PATH=" + folder};
+    EXPECT_EQ(Run({"--version"}, newer).out, "zeltcrypt " ZELTCRYPT_VERSION_STRING " (library 9.8.7)\n");
+    fs::remove(folder + "/libzeltcrypt.so.1");
+    fs::copy_file(ZELTCRYPT_LIBRARY, folder + "/libzeltcrypt.so.1");
+    EXPECT_EQ(Run({"--version"}, newer).out, "zeltcrypt " ZELTCRYPT_VERSION_STRING " (library of unknown version)\n");
+}
+
 // A device that is full, a file size limit hit midway: the run fails and
 // leaves no partial file.
 TEST_F(ToolTest, WriteErrorsAreFailures)

@@ -498,7 +498,9 @@ TEST_F(ToolTest, UsageErrorsExitWithTwoAndSayWhy)
     }
     for (const auto& c : cases)
         EXPECT_FALSE(std::regex_search(Run(c.args).err, std::regex("zeltcrypt: [A-Z]"))) << c.says;
-    EXPECT_EQ(Run({"--version"}).out, Native("zeltcrypt " ZELTCRYPT_VERSION_STRING "\n"));
+    // the tool's version and the built library's, which it runs with
+    EXPECT_EQ(Run({"--version"}).out,
+              Native("zeltcrypt " ZELTCRYPT_VERSION_STRING " (library " ZELTCRYPT_VERSION_STRING ")\n"));
 }
 
 // An output that is an input or a key file, by whatever name, is refused
@@ -722,6 +724,29 @@ TEST_F(ToolTest, NewKeyMakesAFreshKeyTextForItsOwnerAlone)
     EXPECT_TRUE(std::regex_match(Slurp(shared), form));
     EXPECT_FALSE(OthersMayRead(shared));  // a key is its owner's alone, replaced or new
     EXPECT_EQ(Run({"new-key", "--key-file", file}).status, 2);
+}
+
+// help new-key's examples, run as they stand (a comment in parentheses
+// aside), make a key file that only its owner may read: no example leaves
+// it to a shell's redirection.
+TEST_F(ToolTest, NewKeyHelpExamplesMakeKeysForTheirOwnerAlone)
+{
+    const std::string help = Run({"help", "new-key"}).out;
+    EXPECT_EQ(help.find('>'), std::string::npos) << help;
+    int examples = 0;
+    for (const auto& line : LinesOf(help)) {
+        if (line.rfind("  zeltcrypt new-key", 0) != 0)
+            continue;
+        std::istringstream words(line.substr(line.find("new-key")));
+        std::vector<std::string> args;
+        for (std::string word; words >> word && word[0] != '(';)
+            args.push_back(word == "app.key" ? m_dir + "/app.key" : word);
+        const Outcome made = Run(args);
+        EXPECT_EQ(made.status, 0) << line << ": " << made.err;
+        EXPECT_FALSE(OthersMayRead(m_dir + "/app.key")) << line;
+        ++examples;
+    }
+    EXPECT_GT(examples, 0) << help;
 }
 
 // Each command's help shows its own examples; the general help one of each.

@@ -1,5 +1,6 @@
-# bash completion for zeltcrypt. File names go through compopt -o filenames
-# and one name a line, so that a name with spaces stays one word.
+# bash completion for zeltcrypt: the commands, each command's options, and
+# file names where a command takes them. File names go through compopt -o
+# filenames and one name a line, so that a name with spaces stays one word.
 _zeltcrypt()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
@@ -23,7 +24,9 @@ _zeltcrypt()
         rekey) options+=" --new-key-file -o --output --in-place --any-bytes" ;;
         check) options+=" --any-bytes" ;;
         new-key) options="-o --output --force --help" ;;
-        help) COMPREPLY=($(compgen -W "encrypt decrypt rekey check new-key" -- "$cur")); return ;;
+        help)
+            options="--help"
+            [[ $cur == -* ]] || { COMPREPLY=($(compgen -W "encrypt decrypt rekey check new-key" -- "$cur")); return; } ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
