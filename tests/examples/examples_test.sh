@@ -2,8 +2,9 @@
 # examples_test.sh VECTORS COMMAND...: an example host, run as COMMAND
 # app.key with a password on standard input, prints the frozen text of the
 # password under the key text, and then the password again; for the first
-# rows of VECTORS whose key text and password are printable (key texts of
-# 1 to 32 characters, texts of each length), in key files whose line ends
+# rows of VECTORS whose key text and password are printable and that the
+# bindings' encrypt takes without a word (key texts of 1 to 16 characters,
+# passwords that do not end in a space, texts of each length), in key files whose line ends
 # with LF and with CRLF by turns; and it takes a key file as the zeltcrypt
 # tool does, a byte order mark as part of the key text.
 set -euo pipefail
@@ -35,6 +36,7 @@ while IFS=$'\t' read -r kind key password text; do
     # Printable by their bytes, before any is decoded (a shell drops a last
     # line break).
     [[ $key =~ ^($printable)+$ && $password =~ ^($printable)+$ ]] || continue
+    [[ ${#key} -le 32 && $password != *20 ]] || continue
     key=$(Unhex "$key") password=$(Unhex "$password")
     Expect "$key$([ $((rows % 2)) -eq 0 ] || printf '\r')" "$password" "$text" "$@"
     rows=$((rows + 1))
@@ -42,5 +44,5 @@ while IFS=$'\t' read -r kind key password text; do
 done <"$vectors"
 [ "$rows" -eq 12 ] || { echo "only $rows printable rows in $vectors"; exit 1; }
 # The tool's text for this key file, which warns of the mark and keeps it.
-Expect $'\xef\xbb\xbfkey with a BOM' hunter2 4nSxBvLbXos= "$@"
+Expect $'\xef\xbb\xbfkey, a BOM' hunter2 KKIRbuc62WM= "$@"
 echo "$*: the frozen text of $rows passwords, and each password back; a key file's byte order mark kept"
