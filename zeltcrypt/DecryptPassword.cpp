@@ -70,7 +70,7 @@ void CopyPasswordOut(char* out, int outSize, unsigned char* plain, int decoded, 
     std::memset(out + chosen, 0, static_cast<size_t>(outSize - chosen));
 }
 
-int DecryptWithChecks(const char* key, const char* text, char* out, int outSize)
+ZELTCRYPT_APART int DecryptWithChecks(const char* key, const char* text, char* out, int outSize)
 {
     if (!key || !text || !out || outSize <= 0)
         return ZELTCRYPT_BAD_ARGUMENT;
@@ -92,7 +92,8 @@ int DecryptWithChecks(const char* key, const char* text, char* out, int outSize)
     // for them.
     unsigned char bytes[Base64DecodedCapacity(MaxText)];
     const int decoded = static_cast<int>(Base64DecodeTo(text, static_cast<size_t>(length), bytes));
-    if (IdeaCbcCrypt(buffers.key, IdeaKeyLength, ModeDecrypt, bytes, decoded, buffers.plain) != 0)
+    if (IdeaCbcCrypt(buffers.key, IdeaKeyLength, ModeDecrypt, bytes, decoded, buffers.plain,
+                     CbcState::LeftForTheBurn) != 0)
         return ZELTCRYPT_FAILED;
     CopyPasswordOut(out, outSize, buffers.plain, decoded, MeasurePassword(buffers.plain, decoded));
     return ZELTCRYPT_OK;
@@ -104,5 +105,5 @@ int DecryptWithChecks(const char* key, const char* text, char* out, int outSize)
 extern "C" ZELTCRYPT_API ZELTCRYPT_ZERO_REGISTERS int DecryptPassword(const char* key, const char* text, char* out,
                                              int outSize)
 {
-    return zeltcrypt::RunGuarded([=] { return zeltcrypt::DecryptWithChecks(key, text, out, outSize); });
+    return zeltcrypt::RunGuarded<zeltcrypt::DecryptBodyDepth>(zeltcrypt::DecryptWithChecks, key, text, out, outSize);
 }

@@ -9,6 +9,7 @@
 // count clearly above the control's is residue.
 #include "Capture.h"
 
+#include "zeltcrypt/Boundary.h"
 #include "zeltcrypt/Idea.h"
 #include "zeltcrypt/zeltcrypt.h"
 
@@ -344,6 +345,69 @@ TEST(Residue, NoSingleWordOutlivesACallOfEitherExport)
         const Counts control = CountFound(trials.captures, trials.control);
         std::cout << "[ RESIDUE  ] " << Describe(name, own, control, Calls) << std::endl;
         EXPECT_FALSE(ClearlyExceeds(own, control)) << Describe(name, own, control, Calls);
+    }
+    UnloadZeltcrypt(library);
+}
+
+namespace {
+
+// How deep a call wrote below the stack pointer: the capture holds the
+// 8 KiB from the deepest byte up, cleared before the call.
+size_t DepthWritten(const Capture& capture)
+{
+    size_t deepest = 0;
+    while (deepest < StackBytes && capture.stack[deepest] == 0)
+        ++deepest;
+    return StackBytes - deepest;
+}
+
+// The burn alone, from a frame like an export's: how deep the burn and the
+// wipe below it write.
+template <size_t Depth>
+__attribute__((noinline)) int BurnAlone(const char*, const char*, char*, int)
+{
+    zeltcrypt::BurnBodyStack<Depth>();
+    return ZELTCRYPT_OK;
+}
+
+}  // namespace
+
+// The burn after a body reaches deeper than the body did: a call of each
+// length of either export writes no deeper than the burn alone does (its
+// frame, and the C library's wipe below it); what a body wrote beyond the
+// burn would not be zero. The slack is for the frames of an export and of
+// BurnAlone, which differ by a few words.
+TEST(Residue, TheBurnReachesBelowAllThatACallWrites)
+{
+    const ZeltcryptLibrary library = LoadZeltcrypt(ZELTCRYPT_LIBRARY);
+    ASSERT_NE(library, nullptr) << LoadError();
+    const ZeltcryptExport encrypt = FindExport(library, "EncryptPassword");
+    const ZeltcryptExport decrypt = FindExport(library, "DecryptPassword");
+    static Capture capture;
+    char text[ZELTCRYPT_OUT_SIZE], out[ZELTCRYPT_OUT_SIZE];
+    const auto burnDepth = [&](ZeltcryptExport burn) {
+        // Twice: the first call binds the wipe, lazily in this program, and
+        // the dynamic linker's frames reach far deeper. (The library is
+        // linked to bind every call as it is loaded.)
+        EXPECT_EQ(CallAndCapture(burn, "", "", out, sizeof out, &capture), ZELTCRYPT_OK);
+        EXPECT_EQ(CallAndCapture(burn, "", "", out, sizeof out, &capture), ZELTCRYPT_OK);
+        return DepthWritten(capture);
+    };
+    const size_t encryptBurn = burnDepth(BurnAlone<zeltcrypt::EncryptBodyDepth>);
+    const size_t decryptBurn = burnDepth(BurnAlone<zeltcrypt::DecryptBodyDepth>);
+    ASSERT_LT(std::max(encryptBurn, decryptBurn), StackBytes) << "the capture reaches below the burn";
+    constexpr size_t Slack = 64;
+    const std::string key = "depth key text of 24 byt";
+    for (const std::string password : {"a", "a password of 16", "a password of 24 bytes!!"}) {
+        for (const auto& [name, fn] : {std::pair{"EncryptPassword", encrypt}, std::pair{"DecryptPassword", decrypt}}) {
+            const char* input = fn == encrypt ? password.c_str() : text;
+            ASSERT_EQ(CallAndCapture(fn, key.c_str(), input, fn == encrypt ? text : out, ZELTCRYPT_OUT_SIZE, &capture),
+                      ZELTCRYPT_OK);
+            const size_t depth = DepthWritten(capture), burn = fn == encrypt ? encryptBurn : decryptBurn;
+            std::cout << "[ RESIDUE  ] " << name << " of " << password.size() << " characters wrote " << depth
+                      << " bytes deep; the burn alone " << burn << std::endl;
+            EXPECT_LE(depth, burn + Slack) << name << " of " << password.size() << " characters";
+        }
     }
     UnloadZeltcrypt(library);
 }
