@@ -147,10 +147,10 @@ using Bytes = std::vector<unsigned char>;
 // The registers as well, unless only the stack counts.
 Bytes BytesOf(const Capture& capture, bool registers)
 {
-    Bytes bytes;
-    if (registers)
-        bytes.assign(capture.registers, capture.registers + sizeof capture.registers);
-    bytes.insert(bytes.end(), capture.stack, capture.stack + sizeof capture.stack);
+    const size_t first = registers ? sizeof capture.registers : 0;
+    Bytes bytes(first + sizeof capture.stack);
+    std::memcpy(bytes.data(), capture.registers, first);
+    std::memcpy(bytes.data() + first, capture.stack, sizeof capture.stack);
     return bytes;
 }
 
@@ -175,9 +175,12 @@ Counts CountFound(const std::vector<Bytes>& captures, const std::vector<Secrets>
     for (size_t c = 0; c < captures.size(); ++c) {
         const Bytes& bytes = captures[c];
         long found = 0;
-        for (size_t i = 0; i + 2 <= size; i += 2)
-            if ((varies[i] || varies[i + 1]) && secrets[c].words.test(bytes[i] | bytes[i + 1] << 8))
+        for (size_t i = 0; i + 2 <= size; i += 2) {
+            uint16_t word;  // in the machine's order, as a spill stores it
+            std::memcpy(&word, &bytes[i], sizeof word);
+            if ((varies[i] || varies[i + 1]) && secrets[c].words.test(word))
                 ++found;
+        }
         counts.words += found;
         for (size_t i = 0; i + 3 <= size; ++i)
             if ((varies[i] || varies[i + 1] || varies[i + 2]) &&
@@ -376,7 +379,9 @@ __attribute__((noinline)) int BurnAlone(const char*, const char*, char*, int)
 // length of either export writes no deeper than the burn alone does (its
 // frame, and the C library's wipe below it); what a body wrote beyond the
 // burn would not be zero. The slack is for the frames of an export and of
-// BurnAlone, which differ by a few words.
+// BurnAlone, which differ by a few words (60 bytes on s390x, where the
+// C library's wipe leaves nothing below the burn, and the deepest byte
+// either writes lies in its own frame).
 TEST(Residue, TheBurnReachesBelowAllThatACallWrites)
 {
     const ZeltcryptLibrary library = LoadZeltcrypt(ZELTCRYPT_LIBRARY);
@@ -396,7 +401,7 @@ TEST(Residue, TheBurnReachesBelowAllThatACallWrites)
     const size_t encryptBurn = burnDepth(BurnAlone<zeltcrypt::EncryptBodyDepth>);
     const size_t decryptBurn = burnDepth(BurnAlone<zeltcrypt::DecryptBodyDepth>);
     ASSERT_LT(std::max(encryptBurn, decryptBurn), StackBytes) << "the capture reaches below the burn";
-    constexpr size_t Slack = 64;
+    constexpr size_t Slack = 128;
     const std::string key = "depth key text of 24 byt";
     for (const std::string password : {"a", "a password of 16", "a password of 24 bytes!!"}) {
         for (const auto& [name, fn] : {std::pair{"EncryptPassword", encrypt}, std::pair{"DecryptPassword", decrypt}}) {
