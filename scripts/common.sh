@@ -15,7 +15,7 @@ SUDO=()
 # the bindings' runtimes); the cross builds; the packages.
 BUILD_PACKAGES=(cmake make pkg-config binutils libcli11-dev libacl1-dev)
 declare -A NEEDS=(
-    [native]="g++ libcrypto++-dev libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind python3 python3-venv
+    [native]="g++ devscripts libcrypto++-dev libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind python3 python3-venv
               python3-setuptools python3-wheel python3-build python3-mypy mono-mcs mono-runtime"
     [fuzz]="g++ clang libclang-rt-dev libcrypto++-dev"
     [clang]="clang libclang-rt-dev"
