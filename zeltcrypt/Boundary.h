@@ -1,9 +1,11 @@
 // What the two exports share at the C boundary: bounded measuring, the
-// wiped working buffers and the output convention.
+// working buffers, the output convention, and a body run apart whose stack
+// is burnt and whose registers are cleared once it returns.
 #pragma once
 
 #include "zeltcrypt/zeltcrypt.h"
 
+#include "zeltcrypt/ByteOrder.h"
 #include "zeltcrypt/IdeaCbcCrypt.h"
 #include "Wipe.h"
 
@@ -26,17 +28,6 @@ struct WorkBuffers {
     unsigned char key[WorkBufferSize];
     unsigned char plain[WorkBufferSize];
 };
-
-// Eight bytes as a word with the first of them lowest, on every machine.
-inline uint64_t LoadLittleEndian(const void* p)
-{
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap64(word);
-#endif
-    return word;
-}
 
 // strnlen(s, max) a word at a time, for a C library whose own goes a byte
 // at a time (MinGW's): the words are aligned, so that none reaches into a

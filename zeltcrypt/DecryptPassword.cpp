@@ -1,3 +1,7 @@
+// DecryptPassword: the checks of the arguments, the key text's and the
+// text's lengths measured, the text decoded by the lenient rules and
+// deciphered, and the password's length found and copied out in constant
+// time; the body runs apart and the export burns its stack.
 #include "zeltcrypt/zeltcrypt.h"
 
 #include "zeltcrypt/Base64String.h"
@@ -40,14 +44,6 @@ unsigned MeasurePassword(const unsigned char* plain, int decoded)
     // One past kept's highest bit, or 0 for none, without a test of kept.
     const unsigned none = static_cast<unsigned>((static_cast<uint64_t>(kept) - 1) >> 63);
     return 32u - static_cast<unsigned>(__builtin_clz(kept | 1u)) - none;
-}
-
-void StoreLittleEndian(unsigned char* p, uint64_t word)
-{
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap64(word);
-#endif
-    std::memcpy(p, &word, sizeof word);
 }
 
 // The output convention for a password of a secret length: the bytes

@@ -1,3 +1,6 @@
+// EncryptPassword: the checks of the arguments, the password padded with
+// spaces to whole blocks, enciphered and written out as Base64; the body
+// runs apart and the export burns its stack.
 #include "zeltcrypt/zeltcrypt.h"
 
 #include "zeltcrypt/Base64String.h"

@@ -1,3 +1,6 @@
+// The password cipher's cipher step: IDEA-CBC over the padded password or
+// the decoded text, with key and IV from the key buffer, its state in one
+// struct.
 #include "zeltcrypt/IdeaCbcCrypt.h"
 
 #include "Wipe.h"
@@ -30,7 +33,7 @@ struct CbcDecryptionData : CbcData {
 void BeginCbc(CbcData& state, const unsigned char* keyBuffer)
 {
     ExpandIdeaKey(keyBuffer, state.encryption);
-    state.chain = LoadIdeaBlock(keyBuffer);
+    state.chain = LoadBigEndian(keyBuffer);
 }
 
 // A trailing partial block, completed with zero bytes so that no input

@@ -91,7 +91,7 @@ WordSet KeyWordsOf(const std::string& keyText)
     WordSet words;
     unsigned char key[zeltcrypt::IdeaKeyLength] = {};
     std::memcpy(key, keyText.data(), std::min(keyText.size(), sizeof key));
-    uint64_t high = zeltcrypt::LoadIdeaBlock(key), low = zeltcrypt::LoadIdeaBlock(key + 8);
+    uint64_t high = zeltcrypt::LoadBigEndian(key), low = zeltcrypt::LoadBigEndian(key + 8);
     for (int turn = 0; turn < 7; ++turn) {
         for (int j = 0; j < 8; ++j)
             words.set(static_cast<uint16_t>((j < 4 ? high : low) >> (48 - 16 * (j % 4))));
