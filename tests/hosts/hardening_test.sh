@@ -29,7 +29,9 @@ status=0
 LibcOf() {
     case $1 in
         *X86-64*) echo /lib/x86_64-linux-gnu/libc.so.6 ;;
-        *AArch64*) ls /usr/aarch64-linux-gnu/lib/libc.so.6 /lib/aarch64-linux-gnu/libc.so.6 2>/dev/null | head -n1 ;;
+        *AArch64*) for libc in /usr/aarch64-linux-gnu/lib/libc.so.6 /lib/aarch64-linux-gnu/libc.so.6; do
+                       [ ! -e "$libc" ] || { echo "$libc"; break; }
+                   done ;;
     esac
 }
 for file in "${files[@]}"; do
