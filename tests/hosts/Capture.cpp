@@ -3,7 +3,69 @@
 
 #if defined(ZELTCRYPT_HAVE_CAPTURE)
 
-#if defined(__x86_64__)
+#if defined(_WIN32)
+// rcx fn, rdx key, r8 input, r9 out, outSize and capture on the stack (at
+// 40 and 48 bytes on entry). The callee gets its 32 bytes of shadow space,
+// which the capture includes, as the callee may write there.
+__asm__(R"(
+    .text
+    .globl CallAndCapture
+CallAndCapture:
+    push %rbx
+    push %rbp
+    push %rsi
+    push %rdi
+    push %r12
+    push %r13
+    push %r14
+    mov %rcx, %r12
+    mov %rdx, %r13
+    mov %r8, %r14
+    mov %r9, %rsi
+    mov 96(%rsp), %ebp
+    mov 104(%rsp), %rbx
+    sub $32, %rsp
+    lea -8160(%rsp), %rdi
+    xor %eax, %eax
+    mov $8192, %ecx
+    cld
+    rep stosb
+    mov %r13, %rcx
+    mov %r14, %rdx
+    mov %rsi, %r8
+    mov %ebp, %r9d
+    call *%r12
+    movdqu %xmm0, 0(%rbx)
+    movdqu %xmm1, 16(%rbx)
+    movdqu %xmm2, 32(%rbx)
+    movdqu %xmm3, 48(%rbx)
+    movdqu %xmm4, 64(%rbx)
+    movdqu %xmm5, 80(%rbx)
+    mov %rax, 96(%rbx)
+    mov %rcx, 104(%rbx)
+    mov %rdx, 112(%rbx)
+    mov %r8, 120(%rbx)
+    mov %r9, 128(%rbx)
+    mov %r10, 136(%rbx)
+    mov %r11, 144(%rbx)
+    mov %eax, %r12d
+    lea 152(%rbx), %rdi
+    lea -8160(%rsp), %rsi
+    mov $8192, %ecx
+    rep movsb
+    mov %r12d, %eax
+    add $32, %rsp
+    pop %r14
+    pop %r13
+    pop %r12
+    pop %rdi
+    pop %rsi
+    pop %rbp
+    pop %rbx
+    ret
+)");
+
+#elif defined(__x86_64__)
 // rdi fn, rsi key, rdx input, rcx out, r8 outSize, r9 capture. The 8 KiB
 // below the stack pointer are cleared before the call, so that what the
 // test itself left there is not taken for the library's, and copied after

@@ -4,18 +4,22 @@
 // 8 KiB below the stack pointer, as libsodium's and BoringSSL's checks of
 // their secrets do. The 8 KiB are cleared before the call, so that what the
 // test itself left there is not taken for the call's. Written for x86-64,
-// aarch64 and s390x Linux.
+// aarch64 and s390x Linux, and for x86-64 Windows (MinGW), where the 8 KiB
+// end with the 32 bytes of the callee's shadow space.
 #pragma once
 
 #include "Loader.h"
 
 #include <cstddef>
 
-#if (defined(__x86_64__) || defined(__aarch64__) || defined(__s390x__)) && defined(__linux__)
+#if ((defined(__x86_64__) || defined(__aarch64__) || defined(__s390x__)) && defined(__linux__)) || \
+    (defined(_WIN32) && defined(__x86_64__) && defined(__GNUC__))
 #define ZELTCRYPT_HAVE_CAPTURE 1
 
 constexpr size_t StackBytes = 8192;
-#if defined(__x86_64__)
+#if defined(_WIN32)
+constexpr size_t RegisterBytes = 6 * 16 + 7 * 8;  // xmm0-5; rax, rcx, rdx, r8-r11
+#elif defined(__x86_64__)
 constexpr size_t RegisterBytes = 16 * 16 + 9 * 8;  // xmm0-15; rax, rcx, rdx, rsi, rdi, r8-r11
 #elif defined(__aarch64__)
 constexpr size_t RegisterBytes = 32 * 16 + 19 * 8;  // v0-v31; x0-x18
