@@ -119,9 +119,8 @@ inline void ClearScratchRegisters()
 // How deep below an export's frame its body reaches, its working buffers,
 // the cipher step's state, its rounds and its inversion included, with
 // room to spare over what the residue test measures (Linux on x86-64,
-// aarch64 and s390x; gcc and clang at every level of the matrix), which
-// holds every such build to them. MinGW's frames are larger by their
-// shadow spaces and saved vector registers, and no capture runs there.
+// aarch64 and s390x, gcc and clang at every level of the matrix; Windows
+// x64 with MinGW), which holds every such build to them.
 #if defined(__OPTIMIZE__)
 constexpr size_t EncryptBodyDepth = 2048, DecryptBodyDepth = 2560;
 #else
