@@ -1,3 +1,5 @@
+// The benchmark's count of heap allocations: malloc, calloc and realloc
+// replaced for the whole program, each counting for its thread.
 #include "AllocationCounter.h"
 
 #include <cstdlib>

@@ -20,7 +20,8 @@
 
 enum { Batches = 400, Calls = 2000, MaxBuilds = 8 };
 
-typedef int (*Export)(const char *, const char *, char *, size_t);
+/* As the header declares the exports. */
+typedef int (*Export)(const char *, const char *, char *, int);
 
 static double TicksPerCycle(void)
 {

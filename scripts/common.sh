@@ -16,10 +16,11 @@ SUDO=()
 BUILD_PACKAGES=(cmake make pkg-config binutils libcli11-dev libacl1-dev)
 declare -A NEEDS=(
     [demo]="g++"
-    [native]="g++ libcrypto++-dev libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind python3 python3-venv
+    [native]="g++ devscripts libcrypto++-dev libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind python3 python3-venv
               python3-setuptools python3-wheel python3-build python3-mypy mono-mcs mono-runtime"
     [fuzz]="g++ clang libclang-rt-dev libcrypto++-dev"
     [clang]="clang libclang-rt-dev"
+    [matrix]="clang libclang-rt-dev dpkg-dev"
     [windows]="g++-mingw-w64-x86-64-posix wine wine64 libgcrypt-mingw-w64-dev googletest clang lld python3
                python3-build python3-setuptools python3-wheel mono-mcs"
     [aarch64]="g++-aarch64-linux-gnu qemu-user googletest"

@@ -1,9 +1,11 @@
 // What the two exports share at the C boundary: bounded measuring, the
-// wiped working buffers and the output convention.
+// working buffers, the output convention, and a body run apart whose stack
+// is burnt and whose registers are cleared once it returns.
 #pragma once
 
 #include "zeltcrypt/zeltcrypt.h"
 
+#include "zeltcrypt/ByteOrder.h"
 #include "zeltcrypt/IdeaCbcCrypt.h"
 #include "Wipe.h"
 
@@ -21,24 +23,11 @@ static_assert(IdeaKeyLength == ZELTCRYPT_KEY_BYTES, "the key is the key text's f
 
 // The working buffers of a call: the key buffer, and the padded password
 // or the plain buffer, 33 bytes each (room for 32 characters and a zero
-// byte), in one struct that is wiped once however the call leaves.
-struct BufferBytes {
+// byte). They lie in the body's frame, which the burn after it covers.
+struct WorkBuffers {
     unsigned char key[WorkBufferSize];
     unsigned char plain[WorkBufferSize];
-    char* PlainChars() { return reinterpret_cast<char*>(plain); }
 };
-using WorkBuffers = Wiped<BufferBytes>;
-
-// Eight bytes as a word with the first of them lowest, on every machine.
-inline uint64_t LoadLittleEndian(const void* p)
-{
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap64(word);
-#endif
-    return word;
-}
 
 // strnlen(s, max) a word at a time, for a C library whose own goes a byte
 // at a time (MinGW's): the words are aligned, so that none reaches into a
@@ -98,8 +87,8 @@ inline void CopyOut(char* out, int outSize, const char* result, int length)
 // On the exports: the registers that a call may change are zeroed as it
 // returns, so that no key-derived word or password byte stays in one. The
 // compiler does it where it can (g++ 11 and later on x86-64, g++ 12 on
-// aarch64 and s390x); elsewhere on x86-64 RunGuarded clears the vector and
-// scratch registers itself once the body has returned.
+// aarch64 and s390x, clang 15); elsewhere on x86-64 RunGuarded clears the
+// vector and scratch registers itself once the body has returned.
 #if defined(__has_attribute)
 #if __has_attribute(zero_call_used_regs)
 #define ZELTCRYPT_ZERO_REGISTERS __attribute__((zero_call_used_regs("all")))
@@ -127,19 +116,50 @@ inline void ClearScratchRegisters()
 #endif
 }
 
-// Runs the body of an export so that no exception leaves the C boundary.
-// The bodies allocate nothing and so throw nothing today; should one ever
-// throw, the working buffers are wiped on the way out, out has not been
-// written, and the caller gets ZELTCRYPT_FAILED.
-template <typename Body>
-int RunGuarded(Body body) noexcept
+// How deep below an export's frame its body reaches, its working buffers,
+// the cipher step's state, its rounds and its inversion included, with
+// room to spare over what the residue test measures (Linux on x86-64,
+// aarch64 and s390x, gcc and clang at every level of the matrix; Windows
+// x64 with MinGW), which holds every such build to them.
+#if defined(__OPTIMIZE__)
+constexpr size_t EncryptBodyDepth = 2048, DecryptBodyDepth = 2560;
+#else
+constexpr size_t EncryptBodyDepth = 3584, DecryptBodyDepth = 4608;
+#endif
+
+// A body is kept apart from its export: neither inlined into it nor split
+// or cloned across it, so that whatever the compiler spills, at any level
+// of optimisation and across link-time optimisation, lies in the body's
+// frames, which the burn below covers, and not in the export's.
+#if defined(__clang__) || !defined(__GNUC__)
+#define ZELTCRYPT_APART __attribute__((noinline))
+#else
+#define ZELTCRYPT_APART __attribute__((noipa))
+#endif
+
+// Overwrites the stack that a body used, once it has returned, where a
+// host that later leaks uninitialised stack (a log, a core file) would show
+// it: its frame lies where the body's did, from the export's down.
+// In pieces of at most 2 KiB: above that glibc's memset turns to rep
+// stosb, which takes more than twice as long for 2.5 KiB on AMD's cores.
+template <size_t Depth>
+ZELTCRYPT_APART void BurnBodyStack()
 {
-    int code;
-    try {
-        code = body();
-    } catch (...) {
-        code = ZELTCRYPT_FAILED;
-    }
+    constexpr size_t Piece = 2048;
+    unsigned char used[Depth];
+    for (size_t at = 0; at < Depth; at += Piece)
+        Wipe(used + at, Depth - at < Piece ? Depth - at : Piece);
+}
+
+// Runs the body of an export, then burns the Depth bytes of stack it used
+// and clears the registers it may have left secrets in. The library is
+// compiled without exceptions and calls only C functions, so none can
+// leave a body.
+template <size_t Depth, typename... Args>
+__attribute__((always_inline)) inline int RunGuarded(int (*body)(Args...), Args... args) noexcept
+{
+    const int code = body(args...);
+    BurnBodyStack<Depth>();
     ClearScratchRegisters();
     return code;
 }

@@ -1,3 +1,4 @@
+// CBase64, the buffer codec with int lengths (its contract is in CBase64.h).
 #include "zeltcrypt/CBase64.h"
 
 #include "zeltcrypt/Base64String.h"

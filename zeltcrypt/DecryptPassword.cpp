@@ -1,3 +1,7 @@
+// DecryptPassword: the checks of the arguments, the key text's and the
+// text's lengths measured, the text decoded by the lenient rules and
+// deciphered, and the password's length found and copied out in constant
+// time; the body runs apart and the export burns its stack.
 #include "zeltcrypt/zeltcrypt.h"
 
 #include "zeltcrypt/Base64String.h"
@@ -42,14 +46,6 @@ unsigned MeasurePassword(const unsigned char* plain, int decoded)
     return 32u - static_cast<unsigned>(__builtin_clz(kept | 1u)) - none;
 }
 
-void StoreLittleEndian(unsigned char* p, uint64_t word)
-{
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap64(word);
-#endif
-    std::memcpy(p, &word, sizeof word);
-}
-
 // The output convention for a password of a secret length: the bytes
 // from length on are zeroed in plain by masks, a word at a time, then the
 // decoded bytes (a public number) are copied and the rest of out zeroed,
@@ -70,7 +66,7 @@ void CopyPasswordOut(char* out, int outSize, unsigned char* plain, int decoded, 
     std::memset(out + chosen, 0, static_cast<size_t>(outSize - chosen));
 }
 
-int DecryptWithChecks(const char* key, const char* text, char* out, int outSize)
+ZELTCRYPT_APART int DecryptWithChecks(const char* key, const char* text, char* out, int outSize)
 {
     if (!key || !text || !out || outSize <= 0)
         return ZELTCRYPT_BAD_ARGUMENT;
@@ -92,7 +88,8 @@ int DecryptWithChecks(const char* key, const char* text, char* out, int outSize)
     // for them.
     unsigned char bytes[Base64DecodedCapacity(MaxText)];
     const int decoded = static_cast<int>(Base64DecodeTo(text, static_cast<size_t>(length), bytes));
-    if (IdeaCbcCrypt(buffers.key, IdeaKeyLength, ModeDecrypt, bytes, decoded, buffers.plain) != 0)
+    if (IdeaCbcCrypt(buffers.key, IdeaKeyLength, ModeDecrypt, bytes, decoded, buffers.plain,
+                     CbcState::LeftForTheBurn) != 0)
         return ZELTCRYPT_FAILED;
     CopyPasswordOut(out, outSize, buffers.plain, decoded, MeasurePassword(buffers.plain, decoded));
     return ZELTCRYPT_OK;
@@ -104,5 +101,5 @@ int DecryptWithChecks(const char* key, const char* text, char* out, int outSize)
 extern "C" ZELTCRYPT_API ZELTCRYPT_ZERO_REGISTERS int DecryptPassword(const char* key, const char* text, char* out,
                                              int outSize)
 {
-    return zeltcrypt::RunGuarded([=] { return zeltcrypt::DecryptWithChecks(key, text, out, outSize); });
+    return zeltcrypt::RunGuarded<zeltcrypt::DecryptBodyDepth>(zeltcrypt::DecryptWithChecks, key, text, out, outSize);
 }

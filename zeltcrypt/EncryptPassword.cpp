@@ -1,3 +1,6 @@
+// EncryptPassword: the checks of the arguments, the password padded with
+// spaces to whole blocks, enciphered and written out as Base64; the body
+// runs apart and the export burns its stack.
 #include "zeltcrypt/zeltcrypt.h"
 
 #include "zeltcrypt/Base64String.h"
@@ -18,7 +21,7 @@ constexpr bool TextLengthsAgree()
 }
 static_assert(TextLengthsAgree(), "ZELTCRYPT_TEXT_LENGTH");
 
-int EncryptWithChecks(const char* key, const char* password, char* out, int outSize)
+ZELTCRYPT_APART int EncryptWithChecks(const char* key, const char* password, char* out, int outSize)
 {
     if (!key || !password || !out || outSize <= 0)
         return ZELTCRYPT_BAD_ARGUMENT;
@@ -40,7 +43,8 @@ int EncryptWithChecks(const char* key, const char* password, char* out, int outS
     std::memcpy(buffers.plain, password, static_cast<size_t>(length));
     std::memset(buffers.plain + length, ' ', static_cast<size_t>(padded - length));
     unsigned char cipher[MaxPassword];
-    if (IdeaCbcCrypt(buffers.key, IdeaKeyLength, ModeEncrypt, buffers.plain, padded, cipher) != 0)
+    if (IdeaCbcCrypt(buffers.key, IdeaKeyLength, ModeEncrypt, buffers.plain, padded, cipher,
+                     CbcState::LeftForTheBurn) != 0)
         return ZELTCRYPT_FAILED;
 
     // The cipher bytes may hold zero bytes; they are encoded by count.
@@ -56,5 +60,5 @@ int EncryptWithChecks(const char* key, const char* password, char* out, int outS
 extern "C" ZELTCRYPT_API ZELTCRYPT_ZERO_REGISTERS int EncryptPassword(const char* key, const char* password, char* out,
                                              int outSize)
 {
-    return zeltcrypt::RunGuarded([=] { return zeltcrypt::EncryptWithChecks(key, password, out, outSize); });
+    return zeltcrypt::RunGuarded<zeltcrypt::EncryptBodyDepth>(zeltcrypt::EncryptWithChecks, key, password, out, outSize);
 }

@@ -1,3 +1,6 @@
+// The IDEA block cipher in constant time: the key schedule, its inversion
+// by a product tree, the round keys, and the rounds for CBC in either
+// direction (what each is for is in Idea.h).
 #include "zeltcrypt/Idea.h"
 
 #include "Wipe.h"
@@ -152,12 +155,12 @@ void DecryptLanes(const ReadyKeys<IdeaDecryptionKeys>& keys, uint64_t& chain, co
     uint64_t cipher[lanes];
     Words x[lanes];
     for (int l = 0; l < lanes; ++l) {
-        cipher[l] = LoadIdeaBlock(in + IdeaBlockSize * l);
+        cipher[l] = LoadBigEndian(in + IdeaBlockSize * l);
         SplitBlock(cipher[l], x[l]);
     }
     RunRounds(keys, x);
     for (int l = 0; l < lanes; ++l)
-        StoreIdeaBlock(out + IdeaBlockSize * l, JoinBlock(x[l]) ^ (l == 0 ? chain : cipher[l - 1]));
+        StoreBigEndian(out + IdeaBlockSize * l, JoinBlock(x[l]) ^ (l == 0 ? chain : cipher[l - 1]));
     chain = cipher[lanes - 1];
 }
 
@@ -214,7 +217,7 @@ void ExpandIdeaKey(const unsigned char* key, IdeaSchedule& encryption)
 {
     // Each group of eight subkeys is the key as it stands, and the key then
     // turns left by 25 bits.
-    uint64_t high = LoadIdeaBlock(key), low = LoadIdeaBlock(key + 8);
+    uint64_t high = LoadBigEndian(key), low = LoadBigEndian(key + 8);
     for (int group = 0; group < IdeaSubkeyCount; group += 8) {
         for (int j = 0; j < 8 && group + j < IdeaSubkeyCount; ++j) {
             const uint64_t half = j < 4 ? high : low;
@@ -269,14 +272,14 @@ void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, bool ke
     Words x[1], plain;
     SplitBlock(chain, x[0]);
     for (int b = 0; b < blocks; ++b) {
-        SplitBlock(LoadIdeaBlock(in + IdeaBlockSize * b), plain);
+        SplitBlock(LoadBigEndian(in + IdeaBlockSize * b), plain);
         for (int i = 0; i < 4; ++i)
             x[0][i] ^= plain[i];
         if (b == 0 && !keysReady)
             RunRounds(KeysOnTheWay{encryption.subkey, keys}, x);
         else
             RunRounds(ReadyKeys<>{keys}, x);
-        StoreIdeaBlock(out + IdeaBlockSize * b, JoinBlock(x[0]));
+        StoreBigEndian(out + IdeaBlockSize * b, JoinBlock(x[0]));
     }
     chain = JoinBlock(x[0]);
 }
@@ -299,9 +302,9 @@ void CryptIdeaBlocks(const IdeaSchedule& schedule, const unsigned char* in, unsi
     PrepareIdeaRoundKeys(schedule, keys);
     for (int b = 0; b < blocks; ++b) {
         Words x[1];
-        SplitBlock(LoadIdeaBlock(in + IdeaBlockSize * b), x[0]);
+        SplitBlock(LoadBigEndian(in + IdeaBlockSize * b), x[0]);
         RunRounds(ReadyKeys<>{keys}, x);
-        StoreIdeaBlock(out + IdeaBlockSize * b, JoinBlock(x[0]));
+        StoreBigEndian(out + IdeaBlockSize * b, JoinBlock(x[0]));
     }
 }
 

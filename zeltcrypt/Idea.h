@@ -3,14 +3,10 @@
 // machine, and nothing depends on key or data through a branch or a table.
 #pragma once
 
+#include "zeltcrypt/ByteOrder.h"
 #include "zeltcrypt/IdeaMultiply.h"
 
 #include <cstdint>
-#include <cstring>
-
-#if !defined(__BYTE_ORDER__)
-#error "the byte order of the machine is needed"
-#endif
 
 namespace zeltcrypt {
 
@@ -86,26 +82,6 @@ void CryptIdeaBlocks(const IdeaSchedule& schedule, const unsigned char* in, unsi
 inline void CryptIdeaBlock(const IdeaSchedule& schedule, const unsigned char* in, unsigned char* out)
 {
     CryptIdeaBlocks(schedule, in, out, 1);
-}
-
-// A block as the cipher reads it, its first byte most significant: one
-// load and a byte swap where the machine's order is the other.
-inline uint64_t LoadIdeaBlock(const unsigned char* p)
-{
-    uint64_t block;
-    std::memcpy(&block, p, sizeof block);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    block = __builtin_bswap64(block);
-#endif
-    return block;
-}
-
-inline void StoreIdeaBlock(unsigned char* p, uint64_t block)
-{
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    block = __builtin_bswap64(block);
-#endif
-    std::memcpy(p, &block, sizeof block);
 }
 
 }  // namespace zeltcrypt

@@ -1,3 +1,6 @@
+// The password cipher's cipher step: IDEA-CBC over the padded password or
+// the decoded text, with key and IV from the key buffer, its state in one
+// struct.
 #include "zeltcrypt/IdeaCbcCrypt.h"
 
 #include "Wipe.h"
@@ -8,8 +11,9 @@ namespace zeltcrypt {
 namespace {
 
 // Everything a call derives from the key or the data, in one struct that
-// is wiped once however the call leaves: each direction adds its round
-// keys, and decryption the inversion's working values.
+// is wiped once (or burnt with the stack) however the call leaves: each
+// direction adds its round keys, and decryption the inversion's working
+// values.
 struct CbcData {
     IdeaSchedule encryption;
     uint64_t chain;
@@ -26,31 +30,10 @@ struct CbcDecryptionData : CbcData {
     InverseTree inversion;
 };
 
-// How deep below IdeaCbcCrypt's frame its callees reach: the rounds and the
-// inversion, whose spilled words (subkeys, round keys, the chaining value)
-// the wipe of its state does not reach. Measured: 256 bytes optimised (g++
-// and clang, x86-64), twice that is room for other machines; unoptimised
-// frames are far larger. The residue test holds every build of the matrix
-// to it.
-#if defined(__OPTIMIZE__)
-constexpr size_t CalleeDepth = 512;
-#else
-constexpr size_t CalleeDepth = 4096;
-#endif
-
-// Overwrites the stack that the callees used, once they have returned,
-// where a host that later leaks uninitialised stack (a log, a core file)
-// would show it. Not inlined, so that its frame lies where theirs did.
-__attribute__((noinline)) void BurnCalleeStack()
-{
-    unsigned char used[CalleeDepth];
-    Wipe(used, sizeof used);
-}
-
 void BeginCbc(CbcData& state, const unsigned char* keyBuffer)
 {
     ExpandIdeaKey(keyBuffer, state.encryption);
-    state.chain = LoadIdeaBlock(keyBuffer);
+    state.chain = LoadBigEndian(keyBuffer);
 }
 
 // A trailing partial block, completed with zero bytes so that no input
@@ -89,23 +72,36 @@ void DecryptCbc(CbcDecryptionData& state, const unsigned char* input, int length
     }
 }
 
+// The state of a call, wiped as it goes or left for the caller's burn.
+template <typename State, typename Run>
+void WithState(CbcState kind, const unsigned char* keyBuffer, Run run)
+{
+    if (kind == CbcState::Wiped) {
+        Wiped<State> state;
+        BeginCbc(state, keyBuffer);
+        run(static_cast<State&>(state));
+    } else {
+        State state;
+        BeginCbc(state, keyBuffer);
+        run(state);
+    }
+}
+
 }  // namespace
 
 int IdeaCbcCrypt(const unsigned char* keyBuffer, int keyLength, unsigned char mode,
-                 const unsigned char* input, int length, unsigned char* output)
+                 const unsigned char* input, int length, unsigned char* output, CbcState kind)
 {
     if (keyLength != IdeaKeyLength || (mode != ModeEncrypt && mode != ModeDecrypt))
         return -1;
-    if (mode == ModeEncrypt) {
-        Wiped<CbcEncryptionData> state;
-        BeginCbc(state, keyBuffer);
-        EncryptCbc(state, input, length, output);
-    } else {
-        Wiped<CbcDecryptionData> state;
-        BeginCbc(state, keyBuffer);
-        DecryptCbc(state, input, length, output);
-    }
-    BurnCalleeStack();
+    if (mode == ModeEncrypt)
+        WithState<CbcEncryptionData>(kind, keyBuffer, [=](CbcEncryptionData& state) {
+            EncryptCbc(state, input, length, output);
+        });
+    else
+        WithState<CbcDecryptionData>(kind, keyBuffer, [=](CbcDecryptionData& state) {
+            DecryptCbc(state, input, length, output);
+        });
     return 0;
 }
 

@@ -18,7 +18,12 @@ constexpr unsigned char ModeEncrypt = 1;
 // is apart from input; in encrypt mode it receives length rounded up to
 // whole blocks (a partial last block is completed with zero bytes), in
 // decrypt mode exactly length bytes.
+// Everything the call derives from the key or the data lies in its state,
+// which it wipes before it returns, unless its caller burns the stack that
+// the call used once it has returned (the exports do), which covers the
+// state and every spilled word at once.
+enum class CbcState { Wiped, LeftForTheBurn };
 int IdeaCbcCrypt(const unsigned char* keyBuffer, int keyLength, unsigned char mode,
-                 const unsigned char* input, int length, unsigned char* output);
+                 const unsigned char* input, int length, unsigned char* output, CbcState state = CbcState::Wiped);
 
 }  // namespace zeltcrypt

@@ -1,248 +1,35 @@
 // After either export returns, nothing secret is left where a host could
 // later leak it: not in the registers that the call may change, not in the
-// stack below the caller's frame. A routine of a few instructions calls
-// the export of the loaded library and, the moment it returns, copies those
-// registers and the 8 KiB below the stack pointer (as libsodium's and
-// BoringSSL's checks of their secrets do); the copy is then searched for
-// the key text, the password, the subkeys of both directions and the round
-// keys made from them. On x86-64, aarch64 and s390x Linux: the capture is
-// written for each.
+// stack below the caller's frame (Capture.h takes both). Two searches of
+// what a call leaves: one for whole forms (the key text, the password, pairs
+// of subkeys, round keys), and one that finds a single spilled word, by
+// counting, over many random keys, the words of each call's own key found
+// in its capture against those of an unrelated control key that the library
+// never saw. Both counts are chance alone when nothing is left; the call's
+// count clearly above the control's is residue.
+#include "Capture.h"
+
+#include "zeltcrypt/Boundary.h"
 #include "zeltcrypt/Idea.h"
 #include "zeltcrypt/zeltcrypt.h"
 
-#include "Loader.h"
+#include "Support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bitset>
+#include <cmath>
 #include <cstring>
+#include <iostream>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
-#if (defined(__x86_64__) || defined(__aarch64__) || defined(__s390x__)) && defined(__linux__)
+#if defined(ZELTCRYPT_HAVE_CAPTURE)
 
 namespace {
-
-constexpr size_t StackBytes = 8192;
-#if defined(__x86_64__)
-constexpr size_t RegisterBytes = 16 * 16 + 9 * 8;  // xmm0-15; rax, rcx, rdx, rsi, rdi, r8-r11
-#elif defined(__aarch64__)
-constexpr size_t RegisterBytes = 32 * 16 + 19 * 8;  // v0-v31; x0-x18
-#else
-// f0-f15; r0-r5, r14. The build is for machines without the vector
-// facility (-march=arch9), so no vector register holds anything.
-constexpr size_t RegisterBytes = 16 * 8 + 7 * 8;
-#endif
-
-struct Capture {
-    unsigned char registers[RegisterBytes];
-    unsigned char stack[StackBytes];
-};
-
-extern "C" int CallAndCapture(ZeltcryptExport fn, const char* key, const char* input, char* out, int outSize,
-                              Capture* capture);
-
-#if defined(__x86_64__)
-// rdi fn, rsi key, rdx input, rcx out, r8 outSize, r9 capture. The 8 KiB
-// below the stack pointer are cleared before the call, so that what the
-// test itself left there is not taken for the library's, and copied after
-// it by rep movsb, which touches no stack of its own.
-__asm__(R"(
-    .text
-    .globl CallAndCapture
-    .type CallAndCapture, @function
-CallAndCapture:
-    push %rbx
-    push %rbp
-    push %r12
-    push %r13
-    push %r14
-    push %r15
-    sub $8, %rsp
-    mov %rdi, %r12
-    mov %rsi, %r13
-    mov %rdx, %r14
-    mov %rcx, %r15
-    mov %r8d, %ebp
-    mov %r9, %rbx
-    lea -8192(%rsp), %rdi
-    xor %eax, %eax
-    mov $8192, %ecx
-    rep stosb
-    mov %r13, %rdi
-    mov %r14, %rsi
-    mov %r15, %rdx
-    mov %ebp, %ecx
-    call *%r12
-    movdqu %xmm0, 0(%rbx)
-    movdqu %xmm1, 16(%rbx)
-    movdqu %xmm2, 32(%rbx)
-    movdqu %xmm3, 48(%rbx)
-    movdqu %xmm4, 64(%rbx)
-    movdqu %xmm5, 80(%rbx)
-    movdqu %xmm6, 96(%rbx)
-    movdqu %xmm7, 112(%rbx)
-    movdqu %xmm8, 128(%rbx)
-    movdqu %xmm9, 144(%rbx)
-    movdqu %xmm10, 160(%rbx)
-    movdqu %xmm11, 176(%rbx)
-    movdqu %xmm12, 192(%rbx)
-    movdqu %xmm13, 208(%rbx)
-    movdqu %xmm14, 224(%rbx)
-    movdqu %xmm15, 240(%rbx)
-    mov %rax, 256(%rbx)
-    mov %rcx, 264(%rbx)
-    mov %rdx, 272(%rbx)
-    mov %rsi, 280(%rbx)
-    mov %rdi, 288(%rbx)
-    mov %r8, 296(%rbx)
-    mov %r9, 304(%rbx)
-    mov %r10, 312(%rbx)
-    mov %r11, 320(%rbx)
-    mov %eax, %r12d
-    lea 328(%rbx), %rdi
-    lea -8192(%rsp), %rsi
-    mov $8192, %ecx
-    rep movsb
-    mov %r12d, %eax
-    add $8, %rsp
-    pop %r15
-    pop %r14
-    pop %r13
-    pop %r12
-    pop %rbp
-    pop %rbx
-    ret
-    .size CallAndCapture, .-CallAndCapture
-)");
-
-#elif defined(__aarch64__)
-
-// x0 fn, x1 key, x2 input, x3 out, w4 outSize, x5 capture; the same steps,
-// the copies by loops of loads and stores that touch no stack of their own.
-__asm__(R"(
-    .text
-    .globl CallAndCapture
-    .type CallAndCapture, %function
-CallAndCapture:
-    stp x29, x30, [sp, #-64]!
-    mov x29, sp
-    stp x19, x20, [sp, #16]
-    stp x21, x22, [sp, #32]
-    stp x23, x24, [sp, #48]
-    mov x19, x0
-    mov x20, x5
-    mov x21, x1
-    mov x22, x2
-    mov x23, x3
-    mov w24, w4
-    sub x9, sp, #8192
-    mov x10, #8192
-1:  str xzr, [x9], #8
-    subs x10, x10, #8
-    b.ne 1b
-    mov x0, x21
-    mov x1, x22
-    mov x2, x23
-    mov w3, w24
-    blr x19
-    st1 {v0.16b, v1.16b, v2.16b, v3.16b}, [x20], #64
-    st1 {v4.16b, v5.16b, v6.16b, v7.16b}, [x20], #64
-    st1 {v8.16b, v9.16b, v10.16b, v11.16b}, [x20], #64
-    st1 {v12.16b, v13.16b, v14.16b, v15.16b}, [x20], #64
-    st1 {v16.16b, v17.16b, v18.16b, v19.16b}, [x20], #64
-    st1 {v20.16b, v21.16b, v22.16b, v23.16b}, [x20], #64
-    st1 {v24.16b, v25.16b, v26.16b, v27.16b}, [x20], #64
-    st1 {v28.16b, v29.16b, v30.16b, v31.16b}, [x20], #64
-    stp x0, x1, [x20], #16
-    stp x2, x3, [x20], #16
-    stp x4, x5, [x20], #16
-    stp x6, x7, [x20], #16
-    stp x8, x9, [x20], #16
-    stp x10, x11, [x20], #16
-    stp x12, x13, [x20], #16
-    stp x14, x15, [x20], #16
-    stp x16, x17, [x20], #16
-    str x18, [x20], #8
-    mov w21, w0
-    sub x9, sp, #8192
-    mov x10, #8192
-2:  ldr x11, [x9], #8
-    str x11, [x20], #8
-    subs x10, x10, #8
-    b.ne 2b
-    mov w0, w21
-    ldp x23, x24, [sp, #48]
-    ldp x21, x22, [sp, #32]
-    ldp x19, x20, [sp, #16]
-    ldp x29, x30, [sp], #64
-    ret
-    .size CallAndCapture, .-CallAndCapture
-)");
-
-#else
-
-// r2 fn, r3 key, r4 input, r5 out, r6 outSize, capture on the caller's
-// stack; the registers kept in the caller's save area, a frame of the
-// 160 bytes the callee may save into, then the same steps.
-__asm__(R"(
-    .text
-    .globl CallAndCapture
-    .type CallAndCapture, @function
-CallAndCapture:
-    stmg %r6, %r15, 48(%r15)
-    lg %r12, 160(%r15)
-    lgr %r1, %r15
-    aghi %r15, -160
-    stg %r1, 0(%r15)
-    lgr %r7, %r2
-    lgr %r8, %r3
-    lgr %r9, %r4
-    lgr %r10, %r5
-    lgr %r11, %r6
-    lay %r1, -8192(%r15)
-    lghi %r0, 1024
-1:  mvghi 0(%r1), 0
-    la %r1, 8(%r1)
-    brctg %r0, 1b
-    lgr %r2, %r8
-    lgr %r3, %r9
-    lgr %r4, %r10
-    lgr %r5, %r11
-    basr %r14, %r7
-    std %f0, 0(%r12)
-    std %f1, 8(%r12)
-    std %f2, 16(%r12)
-    std %f3, 24(%r12)
-    std %f4, 32(%r12)
-    std %f5, 40(%r12)
-    std %f6, 48(%r12)
-    std %f7, 56(%r12)
-    std %f8, 64(%r12)
-    std %f9, 72(%r12)
-    std %f10, 80(%r12)
-    std %f11, 88(%r12)
-    std %f12, 96(%r12)
-    std %f13, 104(%r12)
-    std %f14, 112(%r12)
-    std %f15, 120(%r12)
-    stmg %r0, %r5, 128(%r12)
-    stg %r14, 176(%r12)
-    lgr %r13, %r2
-    lay %r1, -8192(%r15)
-    la %r3, 184(%r12)
-    lghi %r0, 32
-2:  mvc 0(256, %r3), 0(%r1)
-    la %r1, 256(%r1)
-    la %r3, 256(%r3)
-    brctg %r0, 2b
-    lgfr %r2, %r13
-    lmg %r6, %r15, 208(%r15)
-    br %r14
-    .size CallAndCapture, .-CallAndCapture
-)");
-
-#endif
 
 using Pattern = std::string;
 
@@ -293,6 +80,186 @@ std::vector<std::string> FoundIn(const Capture& capture, const std::vector<std::
     return found;
 }
 
+// Every 16-bit word that a call derives from the key text: the key
+// schedule's words (the eight of its last turn of the key included, of
+// which the cipher uses four), the decryption schedule, every node of the
+// inversion's tree, and the zero case 1 - b of each factor. 0 is left out,
+// as the cleared stack is full of it.
+using WordSet = std::bitset<65536>;
+WordSet KeyWordsOf(const std::string& keyText)
+{
+    WordSet words;
+    unsigned char key[zeltcrypt::IdeaKeyLength] = {};
+    std::memcpy(key, keyText.data(), std::min(keyText.size(), sizeof key));
+    uint64_t high = zeltcrypt::LoadBigEndian(key), low = zeltcrypt::LoadBigEndian(key + 8);
+    for (int turn = 0; turn < 7; ++turn) {
+        for (int j = 0; j < 8; ++j)
+            words.set(static_cast<uint16_t>((j < 4 ? high : low) >> (48 - 16 * (j % 4))));
+        const uint64_t turned = high << 25 | low >> 39;
+        low = low << 25 | high >> 39;
+        high = turned;
+    }
+    zeltcrypt::IdeaSchedule encryption, decryption;
+    zeltcrypt::InverseTree tree;
+    zeltcrypt::ExpandIdeaKey(key, encryption);
+    zeltcrypt::InvertIdeaSchedule(encryption, decryption, tree);
+    for (int i = 0; i < zeltcrypt::IdeaSubkeyCount; ++i) {
+        words.set(decryption.subkey[i]);
+        if (i % 6 == 0 || i % 6 == 3) {
+            words.set(static_cast<uint16_t>(1u - encryption.subkey[i]));
+            words.set(static_cast<uint16_t>(1u - decryption.subkey[i]));
+        }
+    }
+    for (int i = 0; i < 2 * zeltcrypt::IdeaInverseCount; ++i) {
+        words.set(static_cast<uint16_t>(tree.product[i]));
+        words.set(static_cast<uint16_t>(tree.inverse[i]));
+    }
+    words.reset(0);
+    return words;
+}
+
+// Every run of three bytes of a text, as a number.
+std::set<uint32_t> TriplesOf(const std::string& text)
+{
+    std::set<uint32_t> triples;
+    for (size_t i = 0; i + 3 <= text.size(); ++i)
+        triples.insert(static_cast<uint32_t>(static_cast<unsigned char>(text[i])) << 16 |
+                       static_cast<uint32_t>(static_cast<unsigned char>(text[i + 1])) << 8 |
+                       static_cast<unsigned char>(text[i + 2]));
+    return triples;
+}
+
+// The secrets of one call, and of its control: a key text and a password
+// of the same lengths, drawn as they were and never given to the library.
+struct Secrets {
+    WordSet words;
+    std::set<uint32_t> triples;  // of the key text and the password
+};
+Secrets SecretsOfCall(const std::string& key, const std::string& password)
+{
+    Secrets secrets{KeyWordsOf(key), TriplesOf(key)};
+    const auto more = TriplesOf(password);
+    secrets.triples.insert(more.begin(), more.end());
+    return secrets;
+}
+
+using Bytes = std::vector<unsigned char>;
+// The registers as well, unless only the stack counts.
+Bytes BytesOf(const Capture& capture, bool registers)
+{
+    const size_t first = registers ? sizeof capture.registers : 0;
+    Bytes bytes(first + sizeof capture.stack);
+    std::memcpy(bytes.data(), capture.registers, first);
+    std::memcpy(bytes.data() + first, capture.stack, sizeof capture.stack);
+    return bytes;
+}
+
+struct Counts {
+    long words = 0, triples = 0;  // found, over all calls
+    int calls = 0;                // calls in which anything was found
+    long Total() const { return words + triples; }
+};
+
+// Counts the secrets found in captures (16-bit words at even offsets, runs
+// of three bytes at any), where the captures differ: what every capture holds
+// alike (return addresses, the host's saved registers, the canary) is the
+// same for a call's secrets and its control's, and would only add noise.
+Counts CountFound(const std::vector<Bytes>& captures, const std::vector<Secrets>& secrets)
+{
+    const size_t size = captures.front().size();
+    std::vector<bool> varies(size, false);
+    for (const Bytes& capture : captures)
+        for (size_t i = 0; i < size; ++i)
+            varies[i] = varies[i] || capture[i] != captures.front()[i];
+    Counts counts;
+    for (size_t c = 0; c < captures.size(); ++c) {
+        const Bytes& bytes = captures[c];
+        long found = 0;
+        for (size_t i = 0; i + 2 <= size; i += 2) {
+            uint16_t word;  // in the machine's order, as a spill stores it
+            std::memcpy(&word, &bytes[i], sizeof word);
+            if ((varies[i] || varies[i + 1]) && secrets[c].words.test(word))
+                ++found;
+        }
+        counts.words += found;
+        for (size_t i = 0; i + 3 <= size; ++i)
+            if ((varies[i] || varies[i + 1] || varies[i + 2]) &&
+                secrets[c].triples.count(static_cast<uint32_t>(bytes[i]) << 16 | bytes[i + 1] << 8 | bytes[i + 2])) {
+                ++counts.triples;
+                ++found;
+            }
+        counts.calls += found > 0;
+    }
+    return counts;
+}
+
+// Whether the call's count clearly exceeds its control's: both are sums of
+// chance hits with the same mean when nothing is left, so the difference is
+// held to four standard deviations and a few hits.
+bool ClearlyExceeds(const Counts& own, const Counts& control)
+{
+    const double both = static_cast<double>(own.Total() + control.Total());
+    return static_cast<double>(own.Total() - control.Total()) > 4 * std::sqrt(both) + 3;
+}
+
+std::string Describe(const char* what, const Counts& own, const Counts& control, int calls)
+{
+    return std::string(what) + " after " + std::to_string(calls) + " calls: " + std::to_string(own.words) +
+           " key-derived words and " + std::to_string(own.triples) + " runs of key text or password, in " +
+           std::to_string(own.calls) + " calls; the control key's: " + std::to_string(control.words) + " and " +
+           std::to_string(control.triples) + ", in " + std::to_string(control.calls);
+}
+
+constexpr int Calls = 300;
+
+std::string RandomPrintable(std::mt19937_64& engine, size_t length)
+{
+    // No space, so that no password loses trailing spaces on the way back.
+    std::uniform_int_distribution<int> byte(33, 126);
+    std::string s;
+    while (s.size() < length)
+        s += static_cast<char>(byte(engine));
+    return s;
+}
+
+// A function's captures after calls with random key texts of 16 to 32
+// characters and passwords of 1 to 24, each call's secrets and its
+// control's. input is the password, or the text that encrypt gave for it.
+// A function that is handed its secret by before is a careless one, which
+// leaves in the registers whatever the test had there: only the stack
+// counts for it.
+struct Trials {
+    std::vector<Bytes> captures;
+    std::vector<Secrets> own, control;
+};
+Trials RunCalls(ZeltcryptExport fn, ZeltcryptExport encrypt, std::mt19937_64& engine,
+                void (*before)(const std::string& key) = nullptr)
+{
+    std::uniform_int_distribution<size_t> keyLength(16, 32), passwordLength(1, 24);
+    static Capture capture;  // not on the stack it captures
+    Trials trials;
+    for (int c = 0; c < Calls; ++c) {
+        const size_t k = keyLength(engine), p = passwordLength(engine);
+        const std::string key = RandomPrintable(engine, k), password = RandomPrintable(engine, p);
+        trials.own.push_back(SecretsOfCall(key, password));
+        trials.control.push_back(SecretsOfCall(RandomPrintable(engine, k), RandomPrintable(engine, p)));
+        if (before)
+            before(key);
+        char text[ZELTCRYPT_OUT_SIZE], out[ZELTCRYPT_OUT_SIZE];
+        std::string input = password;
+        if (encrypt != fn) {
+            EXPECT_EQ(encrypt(key.c_str(), password.c_str(), text, sizeof text), ZELTCRYPT_OK);
+            input = text;
+        }
+        EXPECT_EQ(CallAndCapture(fn, key.c_str(), input.c_str(), out, sizeof out, &capture), ZELTCRYPT_OK);
+        if (encrypt != fn) {
+            EXPECT_EQ(std::string(out), password);
+        }
+        trials.captures.push_back(BytesOf(capture, before == nullptr));
+    }
+    return trials;
+}
+
 // A careless export: the key text's first bytes left in its frame, below
 // the caller's, and in the register they passed through.
 // The copy's address goes to an empty asm that may read it, so that the
@@ -305,9 +272,21 @@ __attribute__((noinline)) int LeaveTheKeyBehind(const char* key, const char*, ch
     return ZELTCRYPT_OK;
 }
 
+// A subtler one: a single subkey word of the call's key left in its
+// frame, as one spill would leave it (the test hands it over, so that
+// nothing else of the key is near).
+uint16_t SubkeyToLeave;
+__attribute__((noinline)) int LeaveOneSubkeyBehind(const char*, const char*, char*, int)
+{
+    uint16_t spilled[4] = {SubkeyToLeave};
+    __asm__ volatile("" : : "r"(spilled) : "memory");
+    return ZELTCRYPT_OK;
+}
+
 }  // namespace
 
-// The capture itself sees what a call leaves behind, on each machine.
+// The captures see what a call leaves behind, on each machine: the whole
+// key text, and a single subkey word among 300 calls' chance hits.
 TEST(Residue, TheCaptureFindsWhatACarelessCallLeaves)
 {
     static Capture capture;
@@ -317,6 +296,18 @@ TEST(Residue, TheCaptureFindsWhatACarelessCallLeaves)
     const std::vector<std::string> found = FoundIn(capture, {{"the key text", key.substr(0, 8)}});
     EXPECT_NE(std::find(found.begin(), found.end(), "the key text in the stack"), found.end())
         << ::testing::PrintToString(found);
+
+    auto engine = testing_support::SeededEngine();
+    const Trials trials = RunCalls(LeaveOneSubkeyBehind, LeaveOneSubkeyBehind, engine, [](const std::string& key) {
+        unsigned char bytes[zeltcrypt::IdeaKeyLength];
+        std::memcpy(bytes, key.data(), sizeof bytes);
+        zeltcrypt::IdeaSchedule schedule;
+        zeltcrypt::ExpandIdeaKey(bytes, schedule);
+        SubkeyToLeave = schedule.subkey[23];
+    });
+    const Counts own = CountFound(trials.captures, trials.own), control = CountFound(trials.captures, trials.control);
+    std::cout << "[ RESIDUE  ] " << Describe("one subkey left behind", own, control, Calls) << std::endl;
+    EXPECT_TRUE(ClearlyExceeds(own, control));
 }
 
 TEST(Residue, NoSecretOutlivesACallOfEitherExport)
@@ -338,6 +329,91 @@ TEST(Residue, NoSecretOutlivesACallOfEitherExport)
     // The password was copied into the caller's buffer on the stack above:
     // only what lies below the caller's frame counts.
     EXPECT_TRUE(found.empty()) << "after DecryptPassword: " << ::testing::PrintToString(found);
+    UnloadZeltcrypt(library);
+}
+
+// No single word: over 300 random keys and passwords each, neither export
+// leaves more of its call's key words, key text or password than of a
+// control's.
+TEST(Residue, NoSingleWordOutlivesACallOfEitherExport)
+{
+    const ZeltcryptLibrary library = LoadZeltcrypt(ZELTCRYPT_LIBRARY);
+    ASSERT_NE(library, nullptr) << LoadError();
+    const ZeltcryptExport encrypt = FindExport(library, "EncryptPassword");
+    const ZeltcryptExport decrypt = FindExport(library, "DecryptPassword");
+    auto engine = testing_support::SeededEngine();
+    for (const auto& [name, fn] : {std::pair{"EncryptPassword", encrypt}, std::pair{"DecryptPassword", decrypt}}) {
+        const Trials trials = RunCalls(fn, encrypt, engine);
+        const Counts own = CountFound(trials.captures, trials.own);
+        const Counts control = CountFound(trials.captures, trials.control);
+        std::cout << "[ RESIDUE  ] " << Describe(name, own, control, Calls) << std::endl;
+        EXPECT_FALSE(ClearlyExceeds(own, control)) << Describe(name, own, control, Calls);
+    }
+    UnloadZeltcrypt(library);
+}
+
+namespace {
+
+// How deep a call wrote below the stack pointer: the capture holds the
+// 8 KiB from the deepest byte up, cleared before the call.
+size_t DepthWritten(const Capture& capture)
+{
+    size_t deepest = 0;
+    while (deepest < StackBytes && capture.stack[deepest] == 0)
+        ++deepest;
+    return StackBytes - deepest;
+}
+
+// The burn alone, from a frame like an export's: how deep the burn and the
+// wipe below it write.
+template <size_t Depth>
+__attribute__((noinline)) int BurnAlone(const char*, const char*, char*, int)
+{
+    zeltcrypt::BurnBodyStack<Depth>();
+    return ZELTCRYPT_OK;
+}
+
+}  // namespace
+
+// The burn after a body reaches deeper than the body did: a call of each
+// length of either export writes no deeper than the burn alone does (its
+// frame, and the C library's wipe below it); what a body wrote beyond the
+// burn would not be zero. The slack is for the frames of an export and of
+// BurnAlone, which differ by a few words (60 bytes on s390x, where the
+// C library's wipe leaves nothing below the burn, and the deepest byte
+// either writes lies in its own frame).
+TEST(Residue, TheBurnReachesBelowAllThatACallWrites)
+{
+    const ZeltcryptLibrary library = LoadZeltcrypt(ZELTCRYPT_LIBRARY);
+    ASSERT_NE(library, nullptr) << LoadError();
+    const ZeltcryptExport encrypt = FindExport(library, "EncryptPassword");
+    const ZeltcryptExport decrypt = FindExport(library, "DecryptPassword");
+    static Capture capture;
+    char text[ZELTCRYPT_OUT_SIZE], out[ZELTCRYPT_OUT_SIZE];
+    const auto burnDepth = [&](ZeltcryptExport burn) {
+        // Twice: the first call binds the wipe, lazily in this program, and
+        // the dynamic linker's frames reach far deeper. (The library is
+        // linked to bind every call as it is loaded.)
+        EXPECT_EQ(CallAndCapture(burn, "", "", out, sizeof out, &capture), ZELTCRYPT_OK);
+        EXPECT_EQ(CallAndCapture(burn, "", "", out, sizeof out, &capture), ZELTCRYPT_OK);
+        return DepthWritten(capture);
+    };
+    const size_t encryptBurn = burnDepth(BurnAlone<zeltcrypt::EncryptBodyDepth>);
+    const size_t decryptBurn = burnDepth(BurnAlone<zeltcrypt::DecryptBodyDepth>);
+    ASSERT_LT(std::max(encryptBurn, decryptBurn), StackBytes) << "the capture reaches below the burn";
+    constexpr size_t Slack = 128;
+    const std::string key = "depth key text of 24 byt";
+    for (const std::string password : {"a", "a password of 16", "a password of 24 bytes!!"}) {
+        for (const auto& [name, fn] : {std::pair{"EncryptPassword", encrypt}, std::pair{"DecryptPassword", decrypt}}) {
+            const char* input = fn == encrypt ? password.c_str() : text;
+            ASSERT_EQ(CallAndCapture(fn, key.c_str(), input, fn == encrypt ? text : out, ZELTCRYPT_OUT_SIZE, &capture),
+                      ZELTCRYPT_OK);
+            const size_t depth = DepthWritten(capture), burn = fn == encrypt ? encryptBurn : decryptBurn;
+            std::cout << "[ RESIDUE  ] " << name << " of " << password.size() << " characters wrote " << depth
+                      << " bytes deep; the burn alone " << burn << std::endl;
+            EXPECT_LE(depth, burn + Slack) << name << " of " << password.size() << " characters";
+        }
+    }
     UnloadZeltcrypt(library);
 }
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# exports_test.sh LIBRARY [OBJDUMP]: the built library exports exactly
-# EncryptPassword and DecryptPassword, and needs nothing but the C and C++
-# runtimes (no cipher library); a DLL imports only Windows system DLLs and
+# exports_test.sh LIBRARY [OBJDUMP [sanitized]]: the built library exports
+# exactly EncryptPassword and DecryptPassword, and needs nothing but the C
+# library (no C++ runtime, no cipher library; a sanitized build its
+# sanitizers' runtimes too); a DLL imports only Windows system DLLs and
 # carries a version resource (what Properties, Details shows).
 set -euo pipefail
-library=$1 objdump=${2:-objdump}
+library=$1 objdump=${2:-objdump} sanitized=${3:-}
 expected=$'DecryptPassword\nEncryptPassword'
 fail() { echo "$library: $*" >&2; exit 1; }
 
@@ -28,9 +29,11 @@ else
     needed=$("$objdump" -p "$library" | awk '/NEEDED/ {print $2}')
     for so in $needed; do
         case $so in
-            libc.so.* | libm.so.* | libstdc++.so.* | libgcc_s.so.* | ld-linux* | ld64.so.*) ;;
-            libasan.so.* | libubsan.so.* | libtsan.so.*) ;;  # sanitizer builds
-            *) fail "needs $so beyond the C and C++ runtimes" ;;
+            libc.so.* | ld-linux* | ld64.so.*) ;;
+            libasan.so.* | libubsan.so.* | libtsan.so.* | libstdc++.so.* | libm.so.* | libgcc_s.so.*)
+                # What the sanitizers' runtimes bring with them.
+                [ -n "$sanitized" ] || fail "needs $so beyond the C library" ;;
+            *) fail "needs $so beyond the C library" ;;
         esac
     done
 fi

@@ -1,3 +1,5 @@
+// The Base64 string codec: the standard alphabet, RFC 4648's vectors, the
+// fixed rules for malformed text that stored texts rely on, and round trips.
 #include "zeltcrypt/Base64String.h"
 
 #include "Reference.h"

@@ -1,3 +1,5 @@
+// CBase64, the buffer codec: its lengths, its own lenient decoder, and its
+// one block, with realloc and free wrapped to count and fail them.
 #include "zeltcrypt/CBase64.h"
 
 #include "Reference.h"

@@ -1,3 +1,4 @@
+// Both exports called from many threads at once give what one thread gets.
 #include "zeltcrypt/zeltcrypt.h"
 
 #include "Support.h"

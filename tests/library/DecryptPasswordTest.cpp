@@ -1,3 +1,6 @@
+// DecryptPassword through its C interface: the order of its checks, round
+// trips, the trim of trailing spaces, the output convention and the
+// caller's buffers.
 #include "zeltcrypt/zeltcrypt.h"
 
 #include "Support.h"

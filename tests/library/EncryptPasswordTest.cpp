@@ -1,3 +1,5 @@
+// EncryptPassword through its C interface: results, result codes and the
+// output convention.
 #include "zeltcrypt/zeltcrypt.h"
 
 #include "zeltcrypt/Boundary.h"

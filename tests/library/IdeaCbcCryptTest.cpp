@@ -1,3 +1,5 @@
+// The cipher step, IDEA-CBC over the key buffer: the known answers in both
+// modes, its refusals, CBC's chaining and partial blocks.
 #include "zeltcrypt/IdeaCbcCrypt.h"
 
 #include "Support.h"

@@ -1,3 +1,5 @@
+// The text format's encoder and its test of canonical texts (see
+// TextFormat.h).
 #include "TextFormat.h"
 
 namespace zeltcrypt {
