@@ -3,7 +3,7 @@
 // line by line, without a password shown (Check).
 #pragma once
 
-#include "Secret.h"
+#include "platform/Secret.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 #include "KeyText.h"
 #include "Messages.h"
 #include "Output.h"
-#include "Secret.h"
+#include "platform/Secret.h"
 #include "Terminal.h"
 #include "platform/Platform.h"
 #include "TextFormat.h"

@@ -1,6 +1,6 @@
 #include "Files.h"
 
-#include "Secret.h"
+#include "platform/Secret.h"
 
 #include <cerrno>
 #include <cstring>

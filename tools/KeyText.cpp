@@ -2,7 +2,7 @@
 
 #include "Files.h"
 #include "Messages.h"
-#include "Secret.h"
+#include "platform/Secret.h"
 #include "Terminal.h"
 #include "platform/Platform.h"
 #include "zeltcrypt/zeltcrypt.h"

@@ -2,7 +2,7 @@
 
 #include "Files.h"
 #include "Messages.h"
-#include "Secret.h"
+#include "platform/Secret.h"
 
 namespace zeltcrypt_tool {
 namespace {

@@ -186,9 +186,10 @@ TEST_F(ToolTest, KeyFilesAreReadWithABound)
     EXPECT_EQ(both.err, "zeltcrypt: the key file /dev/stdin is also an input (standard input); give them apart\n");
 }
 
-// A run that finds the file it rewrites in place held by another run
-// refuses at once, naming it, and never converts the other run's result; a
-// run that only writes into the file says that it waits, and waits.
+// A run that finds the file it rewrites in place locked by another program
+// (another run, most likely, but a lock does not say whose it is) refuses
+// at once, naming it, and never converts the other run's result; a run
+// that only writes into the file says that it waits, and waits.
 TEST_F(ToolTest, RunsThatMeetAnotherRunRefuseOrWait)
 {
     const std::string key = KeyFile("key", Key), newKey = KeyFile("new", NewKey);
@@ -204,15 +205,17 @@ TEST_F(ToolTest, RunsThatMeetAnotherRunRefuseOrWait)
         for (int i = 0; i < 3000 && Slurp(run.err).find(what) == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
-    says(inPlace, "another run");
+    says(inPlace, "holds a lock");
     says(waiting, "waiting");
     EXPECT_EQ(Slurp(texts), before);
     close(held);
     const Outcome refused = Await(inPlace), waited = Await(waiting);
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "zeltcrypt: " + texts + ": another run is rewriting it; run again once it has ended\n");
+    EXPECT_EQ(refused.err, "zeltcrypt: " + texts + ": another program holds a lock on it (another run of zeltcrypt?); "
+                           "run again once it has ended\n");
     EXPECT_EQ(waited.status, 0) << waited.err;
-    EXPECT_EQ(waited.err, "zeltcrypt: " + texts + ": waiting for another run to finish with it\n");
+    EXPECT_EQ(waited.err, "zeltcrypt: " + texts + ": waiting for the program that holds a lock on it (another run "
+                          "of zeltcrypt?)\n");
     EXPECT_EQ(Slurp(texts), TextsOf(Key, {"pw"}));
 }
 
@@ -247,6 +250,52 @@ TEST_F(ToolTest, InPlaceRewritesTheFileItRead)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Slurp(first), TextsOf(NewKey, {"one"}));
     EXPECT_EQ(Slurp(second), TextsOf(Key, {"two"}));
+}
+
+// What is checked is what is written: the output is opened once, before
+// the key is read, and written through that descriptor. A FIFO swapped for
+// a link to another file while the tool waits for its key leaves that file
+// as it was.
+TEST_F(ToolTest, TheOutputIsTheFileOpenedAtTheStart)
+{
+    const std::string out = m_dir + "/out", keyFifo = m_dir + "/key", victim = File("victim", "victim\n");
+    const std::string passwords = File("passwords", "pw\n");
+    ASSERT_EQ(mkfifo(out.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(keyFifo.c_str(), 0600), 0);
+    const int reader = open(out.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int writer = open(keyFifo.c_str(), O_RDWR | O_CLOEXEC);  // the key comes when the test says
+    ASSERT_GE(reader, 0);
+    Started run = Launch({"encrypt", "--key-file", keyFifo, "-o", out, passwords}, {});
+    // Until the run holds the output for writing (under an emulator too;
+    // the test's own reader, which the child has until it executes, is no
+    // writer).
+    const auto holds = [&] {
+        const std::string process = "/proc/" + std::to_string(run.process.id);
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(process + "/fd", ignored)) {
+            if (std::filesystem::read_symlink(entry.path(), ignored).string() != out)
+                continue;
+            const std::string info = Slurp(process + "/fdinfo/" + entry.path().filename().string());
+            const size_t flags = info.find("flags:");
+            if (flags != std::string::npos && (std::stoul(info.substr(flags + 6), nullptr, 8) & O_ACCMODE) == O_WRONLY)
+                return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 3000 && !holds(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::filesystem::rename(out, m_dir + "/out.fifo");
+    ASSERT_EQ(symlink(victim.c_str(), out.c_str()), 0);
+    const std::string line = Key + "\n";
+    ASSERT_EQ(write(writer, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    const Outcome r = Await(run);
+    close(writer);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(victim), "victim\n");
+    char got[256] = "";
+    const ssize_t length = read(reader, got, sizeof got);
+    close(reader);
+    EXPECT_EQ(std::string(got, length > 0 ? static_cast<size_t>(length) : 0), TextsOf(Key, {"pw"}));
 }
 
 #if defined(ZELTCRYPT_RENAME_SHIM)
@@ -352,6 +401,43 @@ TEST_F(ToolTest, FilesThatWouldTrapOrChangeHandsAreRefused)
     }
     EXPECT_EQ(Slurp(mine), "mine\n");
     EXPECT_EQ(Slurp(theirs), "theirs\n");
+
+    // Another user's file of any kind: a FIFO would hand the passwords, or
+    // a fresh key, to whoever reads it (a reader is there, so that a
+    // run that opens it does not wait); and every part of a path is held to
+    // the rule, not the last alone: another user's link to a folder that
+    // only root may enter leads to root's file.
+    const std::string fifo = shared + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(chown(fifo.c_str(), 65534, 65534), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const std::string hidden = m_dir + "/private";
+    std::filesystem::create_directory(hidden);
+    chmod(hidden.c_str(), 0700);
+    const std::string secret = File("private/secret", "root's\n", 0600);
+    ASSERT_EQ(symlink(hidden.c_str(), (shared + "/into").c_str()), 0);
+    ASSERT_EQ(lchown((shared + "/into").c_str(), 65534, 65534), 0);
+    const std::string foreignFile = "another user's file in a folder that others may write; not written into";
+    const std::string foreignLink = "a symbolic link of another user in a folder that others may write; not followed";
+    const struct {
+        std::vector<std::string> args;
+        std::string name, reason;
+    } kinds[] = {
+        {{"encrypt", "--key-file", key, "-o", fifo, passwords}, fifo, foreignFile},
+        {{"new-key", "-o", fifo}, fifo, foreignFile},
+        {{"new-key", "--force", "-o", fifo}, fifo, foreignFile},
+        {{"encrypt", "--key-file", key, "-o", shared + "/into/secret", passwords}, shared + "/into/secret", foreignLink},
+    };
+    for (const auto& kind : kinds) {
+        const Outcome r = Run(kind.args);
+        EXPECT_EQ(r.status, 1) << kind.name;
+        EXPECT_EQ(r.err, "zeltcrypt: " + kind.name + ": " + kind.reason + "\n");
+    }
+    char got[64];
+    EXPECT_LE(read(reader, got, sizeof got), 0);
+    close(reader);
+    EXPECT_EQ(Slurp(secret), "root's\n");
 
     // As a user: a read-only file of one's own, and root's file in a folder
     // the group may write.

@@ -236,6 +236,28 @@ TEST_F(ToolTest, OutputFilesAreReplacedWholeOrNotAtAll)
     EXPECT_EQ(Slurp(passwords), "pw" + NewLine);
 }
 
+// Started with standard output and error closed, as daemons and service
+// managers may start it, the tool writes no message into the files it
+// holds: those would be descriptors 1 and 2. The key file that others may
+// read draws a warning after the outputs are opened.
+TEST_F(ToolTest, ClosedStandardDescriptorsAreNeverTheToolsFiles)
+{
+    if (!std::string(ZELTCRYPT_EMULATOR).empty())
+        GTEST_SKIP() << "the emulator's own files take the descriptors";
+    const std::string key = File("key", Key + "\n", 0644), newKey = KeyFile("new", NewKey);
+    const std::string texts = File("texts", TextsOf(Key, {"one", "two"}));
+    RunOptions closed;
+    closed.closed = {1, 2};
+    const Outcome inPlace = Run({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place", texts}, closed);
+    EXPECT_EQ(inPlace.status, 0);
+    EXPECT_EQ(Slurp(texts), TextsOf(NewKey, {"one", "two"}));
+    const std::string out = File("out", "old\n");
+    closed.input = "pw\n";
+    const Outcome replaced = Run({"encrypt", "--key-file", key, "-o", out}, closed);
+    EXPECT_EQ(replaced.status, 0);
+    EXPECT_EQ(Slurp(out), EncryptedText(Key, "pw") + NewLine);
+}
+
 // Two in-place rekeys of one file started together: never do both succeed,
 // and the file holds the whole result of the one that did.
 TEST_F(ToolTest, ConcurrentInPlaceRekeysLoseNoUpdate)

@@ -4,8 +4,8 @@
 // the terminal is restored however the prompt ends: an answer, the end of
 // input, an error, or SIGINT, SIGTERM, SIGHUP and SIGQUIT, which then end the
 // tool as they would have. After SIGTSTP and fg the prompt is shown again,
-// hidden again. One implementation for each platform (PosixPrompt.cpp,
-// WindowsPrompt.cpp).
+// hidden again, and after SIGSTOP and SIGCONT the echo is off again. One
+// implementation for each platform (unix/Prompt.cpp, win/Prompt.cpp).
 #pragma once
 
 #include <string>

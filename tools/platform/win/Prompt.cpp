@@ -1,6 +1,6 @@
 #include "platform/Prompt.h"
 
-#include "Secret.h"
+#include "platform/Secret.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace zeltcrypt_tool::platform {
 namespace {
@@ -23,6 +24,11 @@ FileId IdOfStat(const struct stat& info)
 }
 
 }  // namespace
+
+std::string SystemReason(int error)
+{
+    return error >= 0 ? std::strerror(error) : "";
+}
 
 FileId IdOfFile(const std::string& name)
 {
