@@ -141,20 +141,29 @@ private:
             m_outputs.back()->Prepare();
             return;
         }
-        std::vector<size_t> order(m_inputs.size());
+        // A file given twice, by any names, is rewritten once, as the
+        // first of them.
+        std::vector<std::string> named;
         std::vector<FileId> ids;
-        for (size_t i = 0; i < m_inputs.size(); ++i) {
+        for (const auto& name : m_inputs) {
+            const FileId id = IdOf(name);
+            const auto first = std::find(ids.begin(), ids.end(), id);
+            if (first != ids.end()) {
+                Warn(InputName(name) + " is " + InputName(named[static_cast<size_t>(first - ids.begin())]) +
+                     " again; it is rewritten once");
+                continue;
+            }
+            named.push_back(name);
+            ids.push_back(id);
+            m_outputs.push_back(std::make_unique<Output>(name, kind));
+        }
+        m_inputs = named;
+        std::vector<size_t> order(m_inputs.size());
+        for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
-            ids.push_back(IdOf(m_inputs[i]));
-            m_outputs.push_back(std::make_unique<Output>(m_inputs[i], kind));
-        }
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ids[a] < ids[b]; });
-        for (size_t i = 0; i < order.size(); ++i) {
-            for (size_t j = 0; j < i; ++j)
-                if (ids[order[j]] == ids[order[i]])
-                    Fail(ExitRefused, InputName(m_inputs[order[i]]) + " is given twice; it is rewritten once");
-            m_outputs[order[i]]->Prepare(true);
-        }
+        for (const size_t i : order)
+            m_outputs[i]->Prepare(true);
     }
 
     // Files are compared as files, whatever names reach them: an output that

@@ -52,6 +52,8 @@ std::string FromFile(const std::string& name, const std::vector<std::string>& in
         Fail(ExitRefused, "the key file " + shown + " has no line end in its first " + std::to_string(KeyFileLimit) +
                               " bytes; a key text is at most " + std::to_string(ZELTCRYPT_KEY_TEXT_MAX) + " bytes");
     }
+    if (platform::BelongsToAnother(name))
+        Warn("the key file " + shown + " belongs to another user, who can change the key text in it");
     if (const auto readers = OtherReadersOf(name))
         Warn("the key file " + shown + " can be read by others (" + readers->who + "); " + readers->remedy);
     if (content.compare(0, 3, "\xEF\xBB\xBF") == 0)

@@ -27,8 +27,8 @@ struct KeySource {
 // (which would cut it short for the library) or is too long for it; and a
 // key file in UTF-16. Warned about, once each: a key
 // text shorter or longer than the 16 bytes that make the key, one that ends
-// in spaces or tabs, a key file that starts with a byte order mark, and
-// one that others may read.
+// in spaces or tabs, a key file that starts with a byte order mark, one
+// that others may read, and one that belongs to another user.
 std::string FindKeyText(const KeySource& source, const std::vector<std::string>& inputs);
 
 // Whether two key texts make the same key: the same first 16 bytes, a

@@ -81,7 +81,17 @@ void Output::Write()
         : replaced                                         ? Replacement::Rights::Kept
         : m_kind == Kind::Passwords                        ? Replacement::Rights::OwnerOnly
                                                            : Replacement::Rights::Default;
-    if (const int error = m_file.Write(m_buffer.Data(), m_buffer.Size(), rights))
+    // The passwords are as readable as the file was: said, not changed,
+    // since its owner chose who may read it.
+    if (replaced && m_kind == Kind::Passwords)
+        if (const auto readers = OtherReadersOf(m_name))
+            Warn(OutputName(m_name) + " can be read by others (" + readers->who + "), and so can the passwords "
+                 "written into it; " + readers->remedy);
+    const int error = m_file.Write(m_buffer.Data(), m_buffer.Size(), rights);
+    if (error && m_file.FolderRefused())
+        Fail(ExitRefused, OutputName(m_name) + ": its folder " + FileName(m_file.Folder()) +
+                              " refuses a new file beside it (" + ReasonFor(error) + ")");
+    if (error)
         Fail(ExitRefused, Said(m_name, error));
 }
 

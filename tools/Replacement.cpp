@@ -148,6 +148,7 @@ int Replacement::Write(const char* bytes, size_t size, Rights rights)
     }
     if (error) {
         m_temporaryName.clear();
+        m_folderRefused = true;
         return error;
     }
     error = platform::WriteSynced(m_temporary, bytes, size);

@@ -74,6 +74,10 @@ public:
     // Where a file of the run stays that should not: the replaced file
     // after a failed Undo, a backup or a temporary that could not be removed.
     std::string LeftOver() const { return m_leftOver; }
+    // After Write failed: whether the folder refused the temporary file,
+    // and the folder.
+    bool FolderRefused() const { return m_folderRefused; }
+    const std::string& Folder() const { return m_place.folderPath; }
 
 private:
     void Drop();
@@ -89,7 +93,7 @@ private:
     int m_descriptor = -1;
     platform::Temporary m_temporary;
     std::string m_temporaryName, m_backup, m_leftOver;
-    bool m_committed = false, m_ownRights = false;
+    bool m_committed = false, m_ownRights = false, m_folderRefused = false;
 };
 
 }  // namespace zeltcrypt_tool

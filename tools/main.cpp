@@ -235,6 +235,12 @@ int Main(int argc, char** argv)
     RefuseEmptyValues(args);
     if (args.size() > 1 && args[1][0] != '-' && !FindCommand(args[1]))
         Fail(ExitUsage, "unknown command '" + FileName(args[1]) + "'; the commands are " + CommandList());
+    // Before a command only the help and the version are options; the
+    // parser would call anything else a missing command.
+    if (args.size() > 1 && args[1].size() > 1 && args[1][0] == '-' && args[1] != "--help" && args[1] != "-h" &&
+        args[1] != "--version")
+        Fail(ExitUsage, "unknown option " + FileName(args[1].substr(0, args[1].find('='))) +
+                            "; run 'zeltcrypt help' for the commands and their options");
     std::vector<char*> pointers;
     for (auto& arg : args)
         pointers.push_back(arg.data());

@@ -43,7 +43,7 @@ std::vector<std::string> LeftBeside(const std::string& folder, const std::string
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string file = entry.path().filename().string();
-        if (file.rfind(name + ".", 0) == 0 || file.rfind(".zeltcrypt.", 0) == 0)
+        if (file.rfind(name + ".", 0) == 0 || file.find(".zeltcrypt") != std::string::npos)
             left.push_back(file);
     }
     return left;
@@ -334,6 +334,45 @@ TEST_F(ToolTest, InPlaceIsAllOrNothingAtTheLastStep)
                            "as it is now\n");
     EXPECT_EQ(Slurp(texts), TextsOf(Key, {"one"}) + "appended\n");
     EXPECT_TRUE(LeftBeside(m_dir, "texts").empty());
+
+    // On a file system that cannot swap two files, the replaced file keeps
+    // a second name until the run is over: the first file can still be
+    // put back.
+    RunOptions noExchange = failing;
+    noExchange.environment.push_back("ZELTCRYPT_RENAME_NO_EXCHANGE=1");
+    const Outcome plain = Run(args, noExchange);
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.err, "zeltcrypt: " + names[1] + ": Device or resource busy\nzeltcrypt: no file was replaced\n");
+    for (const char* name : {"a", "b", "c"}) {
+        EXPECT_EQ(Slurp(m_dir + "/" + name), TextsOf(Key, {name})) << name;
+        EXPECT_TRUE(LeftBeside(m_dir, name).empty()) << name;
+    }
+    noExchange.environment = {"ZELTCRYPT_RENAME_NO_EXCHANGE=1"};
+    const Outcome swapped = Run(args, noExchange);
+    EXPECT_EQ(swapped.status, 0) << swapped.err;
+    for (const char* name : {"a", "b", "c"}) {
+        EXPECT_EQ(Slurp(m_dir + "/" + name), TextsOf(NewKey, {name})) << name;
+        EXPECT_TRUE(LeftBeside(m_dir, name).empty()) << name;
+    }
+}
+
+// The temporary file has no name until it is complete: a crash (SIGKILL at
+// its sync) leaves no copy of the passwords beside the output, new or
+// replaced.
+TEST_F(ToolTest, ACrashLeavesNoTemporaryFile)
+{
+    const std::string key = KeyFile("key", Key), texts = File("texts", TextsOf(Key, {"secret"}));
+    RunOptions crashing;
+    crashing.preload = {ZELTCRYPT_RENAME_SHIM};
+    crashing.environment = {"ZELTCRYPT_FSYNC_KILLS=1"};
+    const std::string existing = File("existing", "old\n", 0600);
+    for (const std::string& out : {m_dir + "/new", existing}) {
+        const Outcome r = Run({"decrypt", "--key-file", key, "-o", out, texts}, crashing);
+        EXPECT_EQ(r.status, -SIGKILL) << r.err;
+        EXPECT_TRUE(LeftBeside(m_dir, std::filesystem::path(out).filename().string()).empty()) << out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/new"));
+    EXPECT_EQ(Slurp(existing), "old\n");
 }
 #endif
 
@@ -472,6 +511,52 @@ TEST_F(ToolTest, FilesThatWouldTrapOrChangeHandsAreRefused)
     EXPECT_EQ(Slurp(grouped), TextsOf(Key, {"pw"}));
 }
 
+// A key file that another user owns may hold a key text of theirs
+// tomorrow: said, even when only its owner may read it.
+TEST_F(ToolTest, KeyFilesOfAnotherUserAreWarnedAbout)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the file to another user";
+    const std::string key = KeyFile("key", Key + "\n");
+    ASSERT_EQ(chown(key.c_str(), 65534, 65534), 0);
+    const Outcome r = Run({"encrypt", "--key-file", key}, "pw\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "zeltcrypt: warning: the key file " + key + " belongs to another user, who can change the key "
+                     "text in it\n");
+    EXPECT_EQ(r.out, TextsOf(Key, {"pw"}));
+}
+
+#if ZELTCRYPT_HAVE_LIBACL
+// A folder's default access list is for new files, not for a file that is
+// replaced: a file without an access list comes out without one, and a new
+// file of passwords is its owner's alone from its creation.
+TEST_F(ToolTest, ReplacedFilesGainNothingFromTheirFolder)
+{
+    const std::string texts = File("texts", TextsOf(Key, {"one"}), 0640);
+    const acl_t inherited = acl_from_text("u::rwx,u:65534:rw-,g::r-x,m::rwx,o::---");
+    if (acl_set_file(m_dir.c_str(), ACL_TYPE_DEFAULT, inherited) != 0)
+        GTEST_SKIP() << "no access lists here";
+    acl_free(inherited);
+    const auto extended = [](const std::string& path) {
+        const acl_t list = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+        const bool more = list && acl_equiv_mode(list, nullptr) != 0;
+        acl_free(list);
+        return more;
+    };
+    ASSERT_FALSE(extended(texts));
+    const std::string key = KeyFile("key", Key), newKey = KeyFile("new", NewKey);
+    const Outcome r = Run({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place", texts});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(extended(texts));
+    EXPECT_EQ(ModeOf(texts), 0640);
+    const std::string passwords = m_dir + "/passwords";
+    EXPECT_EQ(Run({"decrypt", "--key-file", key, "-o", passwords, texts}).status, 1);  // under the old key: refused
+    EXPECT_EQ(Run({"decrypt", "--key-file", newKey, "-o", passwords, texts}).status, 0);
+    EXPECT_FALSE(extended(passwords));
+    EXPECT_EQ(ModeOf(passwords), 0600);
+}
+#endif
+
 // Names of descriptors are the files they reach: the key file on the pipe
 // of the passwords, an output that is an input through a redirection, an
 // input that is standard error, a descriptor rewritten in place.
@@ -532,9 +617,25 @@ TEST_F(ToolTest, InPlaceChangesNothingUnlessEveryFileCanBeWritten)
     nobody.limits.asNobody = true;
     const Outcome r = Run({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place", a, b}, nobody);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zeltcrypt: " + b + ": Permission denied\n");
+    EXPECT_EQ(r.err, "zeltcrypt: " + b + ": its folder " + readOnly + " refuses a new file beside it (Permission "
+                     "denied)\n");
     EXPECT_EQ(Slurp(a), TextsOf(Key, {"one"}));
     EXPECT_TRUE(LeftBeside(writable, "a").empty());
+
+    // A folder one may write but not read cannot be synced: the new name
+    // is not known to be on the disk, and the run says so and fails.
+    const std::string blind = m_dir + "/blind";
+    std::filesystem::create_directory(blind);
+    ASSERT_EQ(chown(blind.c_str(), 65534, 65534), 0);
+    chmod(blind.c_str(), 0333);
+    RunOptions password = nobody;
+    password.input = "pw\n";
+    const Outcome unsynced = Run({"encrypt", "--key-file", key, "-o", blind + "/texts"}, password);
+    EXPECT_EQ(unsynced.status, 1);
+    EXPECT_EQ(unsynced.err, "zeltcrypt: " + blind + "/texts: it was replaced, but its folder could not be synced "
+                            "(Permission denied); a crash may still lose the change\n");
+    chmod(blind.c_str(), 0755);
+    EXPECT_EQ(Slurp(blind + "/texts"), TextsOf(Key, {"pw"}));
 }
 
 // A run ended by an ending signal at any point leaves no temporary file, and every

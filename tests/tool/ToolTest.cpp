@@ -258,6 +258,38 @@ TEST_F(ToolTest, ClosedStandardDescriptorsAreNeverTheToolsFiles)
     EXPECT_EQ(Slurp(out), EncryptedText(Key, "pw") + NewLine);
 }
 
+// A file given twice to rekey --in-place, by two names that reach it, is
+// rewritten once, and the run says so.
+TEST_F(ToolTest, AFileGivenTwiceIsRewrittenOnce)
+{
+    const std::string texts = File("texts", TextsOf(Key, {"one"}));
+#if defined(_WIN32)
+    const std::string again = m_dir + "\\TEXTS";
+#else
+    const std::string again = m_dir + "/again";
+    ASSERT_EQ(symlink("texts", again.c_str()), 0);
+#endif
+    const Outcome r = Run({"rekey", "--key-file", KeyFile("key", Key), "--new-key-file", KeyFile("new", NewKey),
+                           "--in-place", texts, again});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "zeltcrypt: warning: " + again + " is " + texts + " again; it is rewritten once\n");
+    EXPECT_EQ(Slurp(texts), TextsOf(NewKey, {"one"}));
+}
+
+// Passwords written over a file that others may read are as readable as
+// it was: the owner chose that, and is told.
+TEST_F(ToolTest, PasswordsOverAFileOthersMayReadAreWarnedAbout)
+{
+    const std::string key = KeyFile("key", Key), out = File("out", "old\n", 0644);
+    const Outcome r = Run({"decrypt", "--key-file", key, "-o", out}, TextsOf(Key, {"pw"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "zeltcrypt: warning: " + out + " can be read by others " +
+                         SharedKeyFile.substr(0, SharedKeyFile.find(')') + 1) + ", and so can the passwords written "
+                         "into it;" + SharedKeyFile.substr(SharedKeyFile.find(')') + 2) + "\n");
+    EXPECT_EQ(Slurp(out), "pw" + NewLine);
+    EXPECT_TRUE(OthersMayRead(out));
+}
+
 // Two in-place rekeys of one file started together: never do both succeed,
 // and the file holds the whole result of the one that did.
 TEST_F(ToolTest, ConcurrentInPlaceRekeysLoseNoUpdate)
@@ -484,6 +516,8 @@ TEST_F(ToolTest, UsageErrorsExitWithTwoAndSayWhy)
         {{"rekey", "--key-file", key}, "zeltcrypt: no key text: give --new-key-file or set ZELTCRYPT_NEW_KEY"},
         {{"rekey", "--key-file", key, "--in-place"}, "zeltcrypt: --in-place needs the files to rewrite"},
         {{"check", "-o", "x"}, "zeltcrypt: unexpected argument: -o"},
+        {{"--bogus"}, "zeltcrypt: unknown option --bogus; run 'zeltcrypt help' for the commands and their options"},
+        {{"--key-file=x", "encrypt"}, "zeltcrypt: unknown option --key-file;"},
     };
     for (const auto& c : cases) {
         const Outcome r = Run(c.args);

@@ -60,4 +60,9 @@ struct OtherReaders {
 };
 std::optional<OtherReaders> OtherReadersOf(const std::string& name);
 
+// Whether a file belongs to someone other than the caller and root, who
+// could change it (never on Windows, where an administrator owns what
+// others make).
+bool BelongsToAnother(const std::string& name);
+
 }  // namespace zeltcrypt_tool::platform

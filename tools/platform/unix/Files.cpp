@@ -106,4 +106,10 @@ std::optional<OtherReaders> OtherReadersOf(const std::string& name)
     return OtherReaders{mode, "chmod 600 it"};
 }
 
+bool BelongsToAnother(const std::string& name)
+{
+    struct stat info {};
+    return stat(name.c_str(), &info) == 0 && info.st_uid != geteuid() && info.st_uid != 0;
+}
+
 }  // namespace zeltcrypt_tool::platform

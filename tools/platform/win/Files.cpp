@@ -140,4 +140,9 @@ std::optional<OtherReaders> OtherReadersOf(const std::string& name)
     return readers;
 }
 
+bool BelongsToAnother(const std::string&)
+{
+    return false;
+}
+
 }  // namespace zeltcrypt_tool::platform
