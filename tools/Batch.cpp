@@ -109,6 +109,14 @@ public:
         m_refused = true;
     }
     bool Refused() const { return m_refused; }
+    // The line fails as bytes that are not UTF-8: the file is in another
+    // encoding, most likely.
+    void RefuseAsNotUtf8(const std::string& message)
+    {
+        Refuse(message);
+        m_notUtf8 = true;
+    }
+    bool NotUtf8() const { return m_notUtf8; }
 
 private:
     void Print(const std::string& message) const
@@ -118,7 +126,7 @@ private:
     }
     const std::string& m_source;
     size_t m_number;
-    bool m_refused = false;
+    bool m_refused = false, m_notUtf8 = false;
 };
 
 namespace {
@@ -127,17 +135,15 @@ namespace {
 // taken: control characters, bytes that are not UTF-8 (unless anyBytes), a
 // carriage return always, since it would end the line.
 void EncryptLine(const BatchKeys& keys, const std::string& password, std::string& text, LineReport& report,
-                 bool anyBytes, bool& notUtf8)
+                 bool anyBytes)
 {
     const std::string& key = keys.key;
     if (password.find('\r') != std::string::npos)
         return report.Refuse("the password holds a carriage return, which decrypt would refuse");
     if (!anyBytes) {
         const TextFault fault = FindTextFault(password);
-        if (fault == TextFault::NotUtf8) {
-            notUtf8 = true;
-            return report.Refuse("the password is not UTF-8 text");
-        }
+        if (fault == TextFault::NotUtf8)
+            return report.RefuseAsNotUtf8("the password is not UTF-8 text");
         if (fault == TextFault::Control)
             return report.Refuse("the password holds control characters");
     }
@@ -150,7 +156,7 @@ void EncryptLine(const BatchKeys& keys, const std::string& password, std::string
 }
 
 void DecryptLine(const BatchKeys& keys, const std::string& text, std::string& password, LineReport& report,
-                 bool anyBytes, bool&)
+                 bool anyBytes)
 {
     const std::string& key = keys.key;
     if (text.size() > ZELTCRYPT_TEXT_MAX)
@@ -170,11 +176,11 @@ void DecryptLine(const BatchKeys& keys, const std::string& text, std::string& pa
 }
 
 void RekeyLine(const BatchKeys& keys, const std::string& text, std::string& newText, LineReport& report,
-               bool anyBytes, bool& notUtf8)
+               bool anyBytes)
 {
     const std::string& newKey = keys.newKey;
     std::string password;
-    DecryptLine(keys, text, password, report, anyBytes, notUtf8);
+    DecryptLine(keys, text, password, report, anyBytes);
     if (report.Refused())
         return;
     Step encrypted = Encrypt(newKey, password);
@@ -222,9 +228,10 @@ void Batch::TakeLine(const std::string& source, size_t number, const std::string
     if (line.find('\0') != std::string::npos)
         report.Refuse("the line holds a zero byte");
     else
-        m_conversion.convert(m_keys, line, result, report, m_anyBytes, m_notUtf8);
+        m_conversion.convert(m_keys, line, result, report, m_anyBytes);
     if (report.Refused())
         ++m_failures;
+    m_notUtf8 = m_notUtf8 || report.NotUtf8();
     Keep(result, lineEnd);
     Wipe(result);
 }

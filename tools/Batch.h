@@ -30,7 +30,7 @@ extern const InputKind PasswordInput, TextInput;
 
 struct Conversion {
     void (*convert)(const BatchKeys& keys, const std::string& line, std::string& result, LineReport& report,
-                    bool anyBytes, bool& notUtf8);
+                    bool anyBytes);
     const InputKind& input;
 };
 extern const Conversion Encryption, Decryption, Rekeying;

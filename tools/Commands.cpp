@@ -54,9 +54,7 @@ void ReadLines(Lines& lines, const std::string& name, Output* held = nullptr, Se
         case LineReader::Got::Overlong: lines.TakeOverlongLine(name, number, end); break;
         case LineReader::Got::End: return;
         case LineReader::Got::Error: FailWithErrno(InputName(name), errno);
-        case LineReader::Got::Utf16:
-            Fail(ExitRefused, InputName(name) + " is UTF-16 text (it starts with a UTF-16 byte order mark); "
-                              "save it as UTF-8: " + platform::Utf8Advice(InputName(name), true));
+        case LineReader::Got::Utf16: Fail(ExitRefused, Utf16Refusal(InputName(name), InputName(name)));
         }
     }
 }
@@ -197,26 +195,30 @@ private:
 };
 
 // What tells the three conversions apart, beside what they do to a line.
+enum ConversionFlags : unsigned {
+    Enciphers = 1 << 0,       // the key text is asked for twice at a prompt
+    Rekeys = 1 << 1,          // a new key text too
+    AsksOnTerminal = 1 << 2,  // with no files and a terminal, one password is asked for
+};
 struct ConversionCommand {
     const Conversion& conversion;
     Output::Kind output;
+    unsigned flags;
     const char* outputIsInput;  // what to add when an output is also an input
-    bool enciphers;             // the key text is asked for twice at a prompt
-    bool rekeys;                // a new key text too
-    bool asksOnTerminal;        // with no files and a terminal, one password is asked for
+    bool Has(unsigned flag) const { return (flags & flag) != 0; }
 };
 
 // Every line of every input converted, or nothing written.
 void Convert(const ConversionCommand& command, const Options& options)
 {
     Job job(options, command.output, command.outputIsInput);
-    job.TakeKey(command.enciphers);
-    if (command.rekeys)
+    job.TakeKey(command.Has(Enciphers));
+    if (command.Has(Rekeys))
         job.TakeNewKey();
     const BatchKeys keys{job.Key(), job.NewKey()};
     // On a terminal one password is asked for twice without echo, as
     // htpasswd does, instead of being read as echoed lines.
-    if (command.asksOnTerminal && options.files.empty() && InputIsTerminal()) {
+    if (command.Has(AsksOnTerminal) && options.files.empty() && InputIsTerminal()) {
         std::string password = AskTwiceIfNeeded({"Password: ", "Repeat the password: ", "password", 2});
         const WipeAtEnd wipe(password);
         Batch batch(command.conversion, keys, job.OutputFor(0).Buffer(), options.anyBytes);
@@ -244,17 +246,17 @@ void Convert(const ConversionCommand& command, const Options& options)
 
 void Encrypt(const Options& options)
 {
-    Convert({Encryption, Output::Kind::Texts, "", true, false, true}, options);
+    Convert({Encryption, Output::Kind::Texts, Enciphers | AsksOnTerminal, ""}, options);
 }
 
 void Decrypt(const Options& options)
 {
-    Convert({Decryption, Output::Kind::Passwords, "", false, false, false}, options);
+    Convert({Decryption, Output::Kind::Passwords, 0, ""}, options);
 }
 
 void Rekey(const Options& options)
 {
-    Convert({Rekeying, Output::Kind::Texts, "; use --in-place to rewrite a file", false, true, false}, options);
+    Convert({Rekeying, Output::Kind::Texts, Rekeys, "; use --in-place to rewrite a file"}, options);
 }
 
 void CheckTexts(const Options& options)

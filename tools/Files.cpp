@@ -1,5 +1,6 @@
 #include "Files.h"
 
+#include "platform/Platform.h"
 #include "platform/Secret.h"
 
 #include <cerrno>
@@ -20,6 +21,21 @@ FileId IdOfStandardOutput()
 FileId IdOfStandardError()
 {
     return platform::IdOfDescriptor(2);
+}
+
+Start StartOf(const char* bytes, size_t size)
+{
+    if (size >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+        return Start::Utf16;
+    if (size >= 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF')
+        return Start::Utf8Mark;
+    return Start::Plain;
+}
+
+std::string Utf16Refusal(const std::string& subject, const std::string& shownName)
+{
+    return subject + " is UTF-16 text (it starts with a UTF-16 byte order mark); save it as UTF-8: " +
+        platform::Utf8Advice(shownName, true);
 }
 
 InputFile::~InputFile()
@@ -84,10 +100,10 @@ LineReader::Got LineReader::Next()
             // The byte order mark is in the first read unless the input
             // trickles in a byte at a time; then it is taken as bytes.
             m_started = true;
-            if (m_have >= 2 && ((m_chunk[0] == '\xFF' && m_chunk[1] == '\xFE') ||
-                                (m_chunk[0] == '\xFE' && m_chunk[1] == '\xFF')))
+            const Start start = StartOf(m_chunk, m_have);
+            if (start == Start::Utf16)
                 return Got::Utf16;
-            if (m_have >= 3 && m_chunk[0] == '\xEF' && m_chunk[1] == '\xBB' && m_chunk[2] == '\xBF') {
+            if (start == Start::Utf8Mark) {
                 m_at = 3;
                 m_droppedMark = true;
                 if (m_at == m_have)

@@ -16,11 +16,20 @@ using platform::OtherReadersOf;
 
 // The identity of the file that name reaches ("-": standard input).
 FileId IdOf(const std::string& name);
-FileId IdOfStandardOutput();  // known only when it is a regular file or a pipe
+FileId IdOfStandardOutput();  // known only for a regular file, a pipe or a socket (on Windows a file)
 FileId IdOfStandardError();
 
 // What Notepad's "UTF-8 with BOM" starts with.
 constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
+
+// What the first bytes of an input or a key file say of its encoding:
+// decided here, once, for both. Utf16: a UTF-16 byte order mark (Notepad's
+// "Unicode"), either order; Utf8Mark: the UTF-8 one.
+enum class Start { Plain, Utf8Mark, Utf16 };
+Start StartOf(const char* bytes, size_t size);
+// The refusal of an input in UTF-16, subject naming it ("the key file
+// NAME", or its name), with how to save it as UTF-8 on the platform.
+std::string Utf16Refusal(const std::string& subject, const std::string& shownName);
 
 // A line read up to its "\n" loses one "\r" before it: a CRLF line end.
 inline void DropCarriageReturn(std::string& line)

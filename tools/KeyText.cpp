@@ -42,10 +42,10 @@ std::string FromFile(const std::string& name, const std::vector<std::string>& in
     }
     // Notepad's "Unicode": every other byte is zero, and the key text is
     // not the bytes that a host would send.
-    if (content.compare(0, 2, "\xFF\xFE") == 0 || content.compare(0, 2, "\xFE\xFF") == 0) {
+    const Start start = StartOf(content.data(), content.size());
+    if (start == Start::Utf16) {
         Wipe(content);
-        Fail(ExitRefused, "the key file " + shown + " is UTF-16 text (it starts with a UTF-16 byte order mark); "
-                          "save it as UTF-8: " + platform::Utf8Advice(shown, true));
+        Fail(ExitRefused, Utf16Refusal("the key file " + shown, shown));
     }
     if (content.find('\n') == std::string::npos && content.size() >= KeyFileLimit) {
         Wipe(content);
@@ -56,7 +56,7 @@ std::string FromFile(const std::string& name, const std::vector<std::string>& in
         Warn("the key file " + shown + " belongs to another user, who can change the key text in it");
     if (const auto readers = OtherReadersOf(name))
         Warn("the key file " + shown + " can be read by others (" + readers->who + "); " + readers->remedy);
-    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    if (start == Start::Utf8Mark)
         Warn("the key file " + shown + " starts with a UTF-8 byte order mark; its 3 bytes are part "
              "of the key text");
     std::string line = FirstLine(std::move(content));

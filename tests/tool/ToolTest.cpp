@@ -907,10 +907,17 @@ TEST_F(ToolTest, LongPathsWorkAndDevicesAreNoKeyFiles)
         EXPECT_EQ(Run({"decrypt", "--key-file", key, name}).out, "pw" + NewLine) << name.size();
     }
     RemoveTree(L"\\\\?\\" + std::filesystem::u8path(m_dir + "\\" + std::string(50, 'a')).wstring());
-    for (const std::string device : {"AUX", "com1", "C:\\folder\\NUL.txt"}) {
+    // Every spelling Windows takes for a device: a trailing colon, an
+    // extension, any case, trailing dots and spaces, the device namespace.
+    // None is read as a key file, waited on, or written as an output.
+    for (const std::string device : {"AUX", "com1", "C:\\folder\\NUL.txt", "NUL:", "nul.txt:", "COM1:", "AUX:",
+                                     "Aux .", "con.txt. ", "\\\\.\\COM1", "//./nul", "C:nul"}) {
         const Outcome r = Run({"encrypt", "--key-file", device}, "pw\n");
         EXPECT_EQ(r.status, 1) << device;
         EXPECT_EQ(r.err, "zeltcrypt: " + device + ": the name of a device, not of a file\n");
+        const Outcome out = Run({"encrypt", "--key-file", key, "-o", device}, "pw\n");
+        EXPECT_EQ(out.status, 1) << device;
+        EXPECT_EQ(out.err, "zeltcrypt: " + device + ": the name of a device, not of a file\n");
     }
 }
 #endif
