@@ -17,21 +17,21 @@ namespace {
 
 struct Step {
     int code;
-    std::string result;
+    Secret result;
 };
 
 Step Encrypt(const std::string& key, const std::string& password)
 {
     char out[ZELTCRYPT_OUT_SIZE];
     const int code = EncryptPassword(key.c_str(), password.c_str(), out, sizeof out);
-    return {code, code == ZELTCRYPT_OK ? out : ""};
+    return {code, Secret(code == ZELTCRYPT_OK ? out : "")};
 }
 
 Step Decrypt(const std::string& key, const std::string& text)
 {
     char out[ZELTCRYPT_OUT_SIZE];
     const int code = DecryptPassword(key.c_str(), text.c_str(), out, sizeof out);
-    Step step{code, code == ZELTCRYPT_OK ? out : ""};
+    Step step{code, Secret(code == ZELTCRYPT_OK ? out : "")};
     zeltcrypt::Wipe(out, sizeof out);
     return step;
 }
@@ -83,15 +83,10 @@ const char* JudgeResult(const std::string& key, const std::string& text, const s
     if (!anyBytes && FindTextFault(password) != TextFault::None)
         return NotAPassword;
     // The deciphered bytes were the password and spaces up to the text's
-    // padded length, unless a zero byte ended them early. Made in a block
-    // of its final size, so that no copy moves away.
-    std::string padded;
-    padded.reserve(ZELTCRYPT_OUT_SIZE);
-    padded = password;
-    padded.resize(PaddedPasswordLength(text.size()), ' ');
-    Step again = Encrypt(key, padded);
-    Wipe(padded);
-    return again.result == text ? nullptr : NotAPassword;
+    // padded length, unless a zero byte ended them early.
+    Secret padded(password.data(), password.size());
+    padded.Resize(PaddedPasswordLength(text.size()), ' ');
+    return Encrypt(key, padded.Text()).result.Text() == text ? nullptr : NotAPassword;
 }
 
 }  // namespace
@@ -134,7 +129,7 @@ namespace {
 // A password that decrypt would refuse, or give back otherwise, is not
 // taken: control characters, bytes that are not UTF-8 (unless anyBytes), a
 // carriage return always, since it would end the line.
-void EncryptLine(const BatchKeys& keys, const std::string& password, std::string& text, LineReport& report,
+void EncryptLine(const BatchKeys& keys, const std::string& password, Secret& text, LineReport& report,
                  bool anyBytes)
 {
     const std::string& key = keys.key;
@@ -149,13 +144,13 @@ void EncryptLine(const BatchKeys& keys, const std::string& password, std::string
     }
     if (!password.empty() && password.back() == ' ')
         report.Warn("the password ends in spaces; they will not come back on decryption");
-    const Step step = Encrypt(key, password);
+    Step step = Encrypt(key, password);
     if (step.code != ZELTCRYPT_OK)
         return report.Refuse(MessageFor(step.code, PasswordInput));
-    text = step.result;
+    text = std::move(step.result);
 }
 
-void DecryptLine(const BatchKeys& keys, const std::string& text, std::string& password, LineReport& report,
+void DecryptLine(const BatchKeys& keys, const std::string& text, Secret& password, LineReport& report,
                  bool anyBytes)
 {
     const std::string& key = keys.key;
@@ -168,32 +163,28 @@ void DecryptLine(const BatchKeys& keys, const std::string& text, std::string& pa
     Step step = Decrypt(key, text);
     if (step.code != ZELTCRYPT_OK)
         return report.Refuse(MessageFor(step.code, TextInput));
-    if (const char* fault = JudgeResult(key, text, step.result, anyBytes)) {
-        Wipe(step.result);
+    if (const char* fault = JudgeResult(key, text, step.result.Text(), anyBytes))
         return report.Refuse(fault);
-    }
     password = std::move(step.result);
 }
 
-void RekeyLine(const BatchKeys& keys, const std::string& text, std::string& newText, LineReport& report,
+void RekeyLine(const BatchKeys& keys, const std::string& text, Secret& newText, LineReport& report,
                bool anyBytes)
 {
     const std::string& newKey = keys.newKey;
-    std::string password;
+    Secret password;
     DecryptLine(keys, text, password, report, anyBytes);
     if (report.Refused())
         return;
-    Step encrypted = Encrypt(newKey, password);
-    Step check = encrypted.code == ZELTCRYPT_OK ? Decrypt(newKey, encrypted.result)
-                                                : Step{ZELTCRYPT_FAILED, ""};
+    Step encrypted = Encrypt(newKey, password.Text());
+    const Step check = encrypted.code == ZELTCRYPT_OK ? Decrypt(newKey, encrypted.result.Text())
+                                                      : Step{ZELTCRYPT_FAILED, Secret()};
     const bool same = check.code == ZELTCRYPT_OK && check.result == password;
-    Wipe(password);
-    Wipe(check.result);
     if (encrypted.code != ZELTCRYPT_OK)
         return report.Refuse(MessageFor(encrypted.code, PasswordInput));
     if (!same)
         return report.Refuse("the new text does not decrypt to the same password");
-    newText = encrypted.result;
+    newText = std::move(encrypted.result);
 }
 
 const std::string NotATextTooLong = "not a text: longer than " + std::to_string(ZELTCRYPT_TEXT_MAX) + " bytes";
@@ -208,10 +199,9 @@ std::string ProblemWith(const std::string& key, const std::string& text, bool an
         return NotATextTooLong;
     if (!IsCanonicalText(text))
         return NotCanonical;
-    Step step = Decrypt(key, text);
+    const Step step = Decrypt(key, text);
     const char* fault =
-        step.code == ZELTCRYPT_OK ? JudgeResult(key, text, step.result, anyBytes) : "the cipher step failed";
-    Wipe(step.result);
+        step.code == ZELTCRYPT_OK ? JudgeResult(key, text, step.result.Text(), anyBytes) : "the cipher step failed";
     return fault ? fault : "";
 }
 
@@ -224,7 +214,7 @@ const Conversion Rekeying{RekeyLine, TextInput};
 void Batch::TakeLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd)
 {
     LineReport report(source, number);
-    std::string result;
+    Secret result;
     if (line.find('\0') != std::string::npos)
         report.Refuse("the line holds a zero byte");
     else
@@ -233,22 +223,21 @@ void Batch::TakeLine(const std::string& source, size_t number, const std::string
         ++m_failures;
     m_notUtf8 = m_notUtf8 || report.NotUtf8();
     Keep(result, lineEnd);
-    Wipe(result);
 }
 
 void Batch::TakeOverlongLine(const std::string& source, size_t number, const char* lineEnd)
 {
     LineReport(source, number).Refuse(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, m_conversion.input));
     ++m_failures;
-    Keep("", lineEnd);
+    Keep(Secret(), lineEnd);
 }
 
-void Batch::Keep(const std::string& result, const char* lineEnd)
+void Batch::Keep(const Secret& result, const char* lineEnd)
 {
     // After a failure nothing will be written; the rest is still read so
     // that every bad line is named, but no more output is kept.
     if (m_failures == 0) {
-        m_out.Append(result);
+        m_out.Append(result.Text());
         m_out.Append(lineEnd, std::strlen(lineEnd));
     }
 }

@@ -29,7 +29,7 @@ struct InputKind {
 extern const InputKind PasswordInput, TextInput;
 
 struct Conversion {
-    void (*convert)(const BatchKeys& keys, const std::string& line, std::string& result, LineReport& report,
+    void (*convert)(const BatchKeys& keys, const std::string& line, Secret& result, LineReport& report,
                     bool anyBytes);
     const InputKind& input;
 };
@@ -58,7 +58,7 @@ public:
     bool NotUtf8() const { return m_notUtf8; }
 
 private:
-    void Keep(const std::string& result, const char* lineEnd);
+    void Keep(const Secret& result, const char* lineEnd);
 
     const Conversion& m_conversion;
     BatchKeys m_keys;

@@ -74,11 +74,6 @@ public:
     }
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
-    ~Job()
-    {
-        Wipe(m_key);
-        Wipe(m_newKey);
-    }
 
     const std::vector<std::string>& Inputs() const { return m_inputs; }
     Output& OutputFor(size_t input) { return *m_outputs[m_options.inPlace ? input : 0]; }
@@ -105,11 +100,11 @@ public:
         m_newKey = FindKeyText({"new key text", "--new-key-file", m_options.newKeyFile, "ZELTCRYPT_NEW_KEY",
                                 "New key text: ", true},
                                m_inputs);
-        if (MakeTheSameKey(m_key, m_newKey))
+        if (MakeTheSameKey(m_key.Text(), m_newKey.Text()))
             Fail(ExitRefused, "the new key text makes the same key as the old one (only the first 16 bytes count)");
     }
-    const std::string& Key() const { return m_key; }
-    const std::string& NewKey() const { return m_newKey; }
+    const std::string& Key() const { return m_key.Text(); }
+    const std::string& NewKey() const { return m_newKey.Text(); }
 
     void WriteAll() { WriteOutputs(m_outputs); }
 
@@ -191,7 +186,7 @@ private:
     const char* m_outputIsInput;
     std::vector<std::string> m_inputs;
     std::vector<std::unique_ptr<Output>> m_outputs;
-    std::string m_key, m_newKey;
+    Secret m_key, m_newKey;
 };
 
 // What tells the three conversions apart, beside what they do to a line.
@@ -219,10 +214,9 @@ void Convert(const ConversionCommand& command, const Options& options)
     // On a terminal one password is asked for twice without echo, as
     // htpasswd does, instead of being read as echoed lines.
     if (command.Has(AsksOnTerminal) && options.files.empty() && InputIsTerminal()) {
-        std::string password = AskTwiceIfNeeded({"Password: ", "Repeat the password: ", "password", 2});
-        const WipeAtEnd wipe(password);
+        const Secret password = AskTwiceIfNeeded({"Password: ", "Repeat the password: ", "password", 2});
         Batch batch(command.conversion, keys, job.OutputFor(0).Buffer(), options.anyBytes);
-        batch.TakeLine("-", 1, password, LineEndFor("\n"));
+        batch.TakeLine("-", 1, password.Text(), LineEndFor("\n"));
         if (batch.Failures())
             Leave(ExitRefused);  // the line's message is said
         job.WriteAll();

@@ -69,18 +69,17 @@ long InputFile::Read(char* into, size_t size)
 
 LineReader::LineReader(InputFile& input) : m_input(input)
 {
-    m_line.reserve(MaxLine + 2);  // so that it never moves
+    m_line.Reserve(MaxLine + 2);  // so that it never moves
 }
 
 LineReader::~LineReader()
 {
-    Wipe(m_line);
     zeltcrypt::Wipe(m_chunk, sizeof m_chunk);
 }
 
 LineReader::Got LineReader::Next()
 {
-    m_line.clear();
+    m_line.Clear();
     bool ended = false;
     bool seen = false, overlong = false;
     for (;;) {
@@ -119,7 +118,7 @@ LineReader::Got LineReader::Next()
         if (!overlong && m_line.size() + taken > MaxLine + 1)
             overlong = true;
         if (!overlong)
-            m_line.append(start, taken);
+            m_line.Append(start, taken);
         m_at += taken;
         if (end) {
             ++m_at;
@@ -135,29 +134,29 @@ LineReader::Got LineReader::Next()
     if (ended)  // a last line without one keeps the line end before it
         m_lineEnd = crlf ? "\r\n" : "\n";
     if (overlong || m_line.size() > MaxLine) {
-        Wipe(m_line);
+        m_line.Clear();
         return Got::Overlong;
     }
     return Got::Line;
 }
 
-bool ReadKeyFileStart(const std::string& name, size_t limit, std::string& content)
+bool ReadKeyFileStart(const std::string& name, size_t limit, Secret& content)
 {
     const int fd = platform::OpenForReading(name, false);
     if (fd < 0)
         return false;
     char chunk[256];
-    content.reserve(limit + sizeof chunk);  // never moves, so no copy is left behind
+    content.Reserve(limit + sizeof chunk);  // never moves
     const size_t most = platform::IsRegularDescriptor(fd) ? sizeof chunk : 1;
     bool ok = true;
-    while (content.size() < limit && content.find('\n') == std::string::npos) {
+    while (content.size() < limit && content.Text().find('\n') == std::string::npos) {
         const size_t want = limit - content.size() < most ? limit - content.size() : most;
         const long got = platform::ReadSome(fd, chunk, want);
         if (got <= 0) {
             ok = got == 0;
             break;
         }
-        content.append(chunk, static_cast<size_t>(got));
+        content.Append(chunk, static_cast<size_t>(got));
     }
     const int error = errno;
     zeltcrypt::Wipe(chunk, sizeof chunk);

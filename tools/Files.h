@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/FileSystem.h"
+#include "platform/Secret.h"
 
 #include <string>
 
@@ -32,10 +33,10 @@ Start StartOf(const char* bytes, size_t size);
 std::string Utf16Refusal(const std::string& subject, const std::string& shownName);
 
 // A line read up to its "\n" loses one "\r" before it: a CRLF line end.
-inline void DropCarriageReturn(std::string& line)
+inline void DropCarriageReturn(Secret& line)
 {
     if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+        line.Resize(line.size() - 1);
 }
 
 // An input, open for reading. It takes no lock: a file that rekey
@@ -74,7 +75,7 @@ public:
     ~LineReader();
 
     Got Next();  // Error with errno set
-    const std::string& Line() const { return m_line; }
+    const std::string& Line() const { return m_line.Text(); }
     // The line end of the last line: "\r\n" or "\n" (for a last line
     // without one, that of the line before), for an output that keeps them.
     const char* LineEnd() const { return m_lineEnd; }
@@ -84,7 +85,7 @@ public:
 
 private:
     InputFile& m_input;
-    std::string m_line;
+    Secret m_line;
     char m_chunk[1 << 16];
     size_t m_at = 0, m_have = 0;
     bool m_started = false, m_droppedMark = false, m_ended = true;
@@ -96,6 +97,6 @@ private:
 // device) is read a byte at a time, so that nothing after the key text's
 // line is taken from it, and is never waited for without a writer.
 // false with errno set when it cannot be read.
-bool ReadKeyFileStart(const std::string& name, size_t limit, std::string& content);
+bool ReadKeyFileStart(const std::string& name, size_t limit, Secret& content);
 
 }  // namespace zeltcrypt_tool

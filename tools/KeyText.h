@@ -2,6 +2,8 @@
 // never comes from the command line, where process lists would show it.
 #pragma once
 
+#include "platform/Secret.h"
+
 #include <string>
 #include <vector>
 
@@ -29,7 +31,7 @@ struct KeySource {
 // text shorter or longer than the 16 bytes that make the key, one that ends
 // in spaces or tabs, a key file that starts with a byte order mark, one
 // that others may read, and one that belongs to another user.
-std::string FindKeyText(const KeySource& source, const std::vector<std::string>& inputs);
+Secret FindKeyText(const KeySource& source, const std::vector<std::string>& inputs);
 
 // Whether two key texts make the same key: the same first 16 bytes, a
 // shorter text filled with zero bytes, as the library takes them. Compared

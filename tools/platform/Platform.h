@@ -4,6 +4,8 @@
 // Everywhere else the tool is the same program.
 #pragma once
 
+#include "platform/Secret.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -36,9 +38,9 @@ bool IsHelpSwitch(const std::string& argument);
 // names. A pattern that matches no file is named in unmatched.
 std::vector<std::string> ExpandWildcards(const std::vector<std::string>& files, std::string& unmatched);
 
-// An environment variable's value, as UTF-8, into value (which the caller
-// wipes). false when it is not set.
-bool ReadEnvironment(const char* name, std::string& value);
+// An environment variable's value, as UTF-8, into value. false when it is
+// not set.
+bool ReadEnvironment(const char* name, Secret& value);
 
 // size bytes from the system's generator of secrets (getrandom,
 // BCryptGenRandom). false with errno set when it has none to give.

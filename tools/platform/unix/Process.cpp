@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -54,12 +55,13 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& files, 
     return files;
 }
 
-bool ReadEnvironment(const char* name, std::string& value)
+bool ReadEnvironment(const char* name, Secret& value)
 {
     const char* set = std::getenv(name);
     if (!set)
         return false;
-    value = set;
+    value.Clear();
+    value.Append(set, std::strlen(set));
     return true;
 }
 

@@ -100,7 +100,7 @@ enum class Read { Line, End, Signal };
 // Waits in poll(), which a signal always interrupts (SA_RESTART or not) and
 // which wakes up now and then besides, so that a caught signal is seen
 // before the next byte is read.
-Read ReadLine(int fd, HiddenPrompt& hidden, std::string& line)
+Read ReadLine(int fd, HiddenPrompt& hidden, Secret& line)
 {
     char c;
     for (;;) {
@@ -125,7 +125,7 @@ Read ReadLine(int fd, HiddenPrompt& hidden, std::string& line)
             return Read::End;
         if (c == '\n')
             return Read::Line;
-        AppendSecret(line, c);
+        line.Append(c);
     }
 }
 
@@ -136,7 +136,7 @@ bool InputIsTerminal()
     return isatty(STDIN_FILENO) != 0;
 }
 
-Prompted AskHidden(const char* prompt, std::string& answer)
+Prompted AskHidden(const char* prompt, Secret& answer)
 {
     for (;;) {
         const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -159,7 +159,7 @@ Prompted AskHidden(const char* prompt, std::string& answer)
         close(fd);
         if (how == Read::Line)
             return Prompted::Answer;
-        Wipe(answer);
+        answer.Clear();
         if (how == Read::End)
             return Prompted::Ended;
         // The terminal is as it was and the tool's handlers are gone: the

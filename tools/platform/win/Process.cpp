@@ -85,7 +85,7 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& files, 
     return expanded;
 }
 
-bool ReadEnvironment(const char* name, std::string& value)
+bool ReadEnvironment(const char* name, Secret& value)
 {
     const std::wstring wideName = Widen(name);
     SetLastError(ERROR_SUCCESS);  // an empty value gives 0 too, and leaves it so
@@ -98,7 +98,9 @@ bool ReadEnvironment(const char* name, std::string& value)
     }
     std::wstring wide(size, L'\0');
     const DWORD length = GetEnvironmentVariableW(wideName.c_str(), wide.data(), size);
-    NarrowInto(wide.data(), length < size ? length : 0, value);
+    const size_t count = length < size ? length : 0;
+    value.Reserve(4 * count + 1);  // room for its UTF-8, which then does not move
+    NarrowInto(wide.data(), count, value.Bytes());
     SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
     return true;
 }
