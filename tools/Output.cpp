@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 
 namespace zeltcrypt_tool {
 namespace {
@@ -143,12 +144,21 @@ void WriteOutputs(const std::vector<Output*>& outputs)
     std::string reason;
     {
         const platform::TemporariesHeld noEnding;
+        // The undo needs no handle and little memory, but what it needs
+        // must not be what the failure used up: a reserve, let go of first.
+        std::unique_ptr<char[]> reserve(new char[1 << 16]);
         size_t committed = 0;
-        while (committed < outputs.size() && outputs[committed]->Commit(outputs.size() == 1, reason))
-            ++committed;
+        try {
+            while (committed < outputs.size() && outputs[committed]->Commit(outputs.size() == 1, reason))
+                ++committed;
+        } catch (const std::bad_alloc&) {
+            reason = OutputName(outputs[committed]->Name()) + ": out of memory";
+        }
         if (committed < outputs.size()) {
+            reserve.reset();
             Say(reason);
             bool back = true;
+            ++committed;  // the one that failed may have swapped before it did
             while (committed-- > 0) {
                 if (!outputs[committed]->Undo(reason)) {
                     Say(reason);

@@ -282,6 +282,7 @@ int Replacement::Undo()
             m_leftOver = m_place.PathOf(m_place.base);
         }
         m_backup.clear();
+        m_committed = false;  // nothing more can be done; LeftOver says where it is
         return error;
     }
     if (!m_backup.empty())

@@ -93,7 +93,7 @@ bool ReadEnvironment(const char* name, Secret& value)
     if (size == 0) {
         if (GetLastError() == ERROR_ENVVAR_NOT_FOUND)
             return false;
-        value.clear();
+        value.Clear();
         return true;
     }
     std::wstring wide(size, L'\0');

@@ -195,6 +195,12 @@ int Describe(Handle file, Facts& facts)
 
 bool Names(const Place& place, const std::string& name, Handle file)
 {
+    // Where Windows can say the held file's name, no other handle is
+    // needed: a check after a swap must not fail for want of one.
+    const std::wstring final = FinalPathOf(AsHandle(file)), wanted = WideIn(place, name);
+    if (!final.empty())
+        return CompareStringOrdinal(final.c_str(), static_cast<int>(final.size()), wanted.c_str(),
+                                    static_cast<int>(wanted.size()), TRUE) == CSTR_EQUAL;
     const HANDLE named = CreateFileW(WideIn(place, name).c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     BY_HANDLE_FILE_INFORMATION now{}, held{};
