@@ -9,12 +9,15 @@
  *   with EINVAL, as NFS and many FUSE file systems do.
  * - ZELTCRYPT_FSYNC_KILLS=1: the first fsync ends the tool with SIGKILL,
  *   as a crash would, with a temporary file written.
+ * - ZELTCRYPT_NO_TMPFILE=1: openat refuses O_TMPFILE with EOPNOTSUPP, as
+ *   file systems without it do.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -63,6 +66,36 @@ int renameat(int fromFolder, const char *from, int toFolder, const char *to)
     if (Refused(to))
         return -1;
     return real(fromFolder, from, toFolder, to);
+}
+
+static int OpenAt(const char *name, int folder, const char *path, int flags, va_list rest)
+{
+    int (*real)(int, const char *, int, ...);
+    *(void **)&real = dlsym(RTLD_NEXT, name);
+    const mode_t mode = (flags & O_CREAT) || (flags & __O_TMPFILE) == __O_TMPFILE ? va_arg(rest, mode_t) : 0;
+    if ((flags & __O_TMPFILE) == __O_TMPFILE && getenv("ZELTCRYPT_NO_TMPFILE")) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return real(folder, path, flags, mode);
+}
+
+int openat(int folder, const char *path, int flags, ...)
+{
+    va_list rest;
+    va_start(rest, flags);
+    const int fd = OpenAt("openat", folder, path, flags, rest);
+    va_end(rest);
+    return fd;
+}
+
+int openat64(int folder, const char *path, int flags, ...)
+{
+    va_list rest;
+    va_start(rest, flags);
+    const int fd = OpenAt("openat64", folder, path, flags, rest);
+    va_end(rest);
+    return fd;
 }
 
 int fsync(int fd)

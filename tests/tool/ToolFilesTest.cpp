@@ -347,6 +347,14 @@ TEST_F(ToolTest, InPlaceIsAllOrNothingAtTheLastStep)
         EXPECT_EQ(Slurp(m_dir + "/" + name), TextsOf(Key, {name})) << name;
         EXPECT_TRUE(LeftBeside(m_dir, name).empty()) << name;
     }
+    // And where the file system has no nameless temporary files either.
+    noExchange.environment.push_back("ZELTCRYPT_NO_TMPFILE=1");
+    const Outcome named = Run(args, noExchange);
+    EXPECT_EQ(named.err, plain.err);
+    for (const char* name : {"a", "b", "c"}) {
+        EXPECT_EQ(Slurp(m_dir + "/" + name), TextsOf(Key, {name})) << name;
+        EXPECT_TRUE(LeftBeside(m_dir, name).empty()) << name;
+    }
     noExchange.environment = {"ZELTCRYPT_RENAME_NO_EXCHANGE=1"};
     const Outcome swapped = Run(args, noExchange);
     EXPECT_EQ(swapped.status, 0) << swapped.err;

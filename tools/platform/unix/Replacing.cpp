@@ -403,9 +403,12 @@ int CreateBeside(const Place& place, const std::string& name, Rights rights, Han
         error = errno;
     if (!error && fchmod(fd, mode) != 0 && !Unsupported(errno))
         error = errno;
-    if (!error)
-        error = existed && rights == Rights::Kept ? CopyAccessList(static_cast<int>(model), fd, mode)
-                                                 : DropInheritedList(fd, mode);
+    // A new file of texts takes what any new file in the folder takes; a
+    // replaced one and a file of secrets take nothing from it.
+    if (!error && existed && rights == Rights::Kept)
+        error = CopyAccessList(static_cast<int>(model), fd, mode);
+    else if (!error && rights != Rights::Default)
+        error = DropInheritedList(fd, mode);
     if (!error && existed && rights == Rights::Kept)
         error = CopyAttributes(static_cast<int>(model), fd);
     if (error) {

@@ -195,19 +195,24 @@ int Describe(Handle file, Facts& facts)
 
 bool Names(const Place& place, const std::string& name, Handle file)
 {
-    // Where Windows can say the held file's name, no other handle is
-    // needed: a check after a swap must not fail for want of one.
-    const std::wstring final = FinalPathOf(AsHandle(file)), wanted = WideIn(place, name);
-    if (!final.empty())
-        return CompareStringOrdinal(final.c_str(), static_cast<int>(final.size()), wanted.c_str(),
-                                    static_cast<int>(wanted.size()), TRUE) == CSTR_EQUAL;
-    const HANDLE named = CreateFileW(WideIn(place, name).c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+    const std::wstring wanted = WideIn(place, name);
+    const HANDLE named = CreateFileW(wanted.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+        // A check after a swap must not fail for want of a handle: then
+        // the held file's own name is asked for. (Not first: wine goes on
+        // giving the name a handle was opened by.)
+        const DWORD error = GetLastError();
+        if (error != ERROR_TOO_MANY_OPEN_FILES && error != ERROR_NOT_ENOUGH_MEMORY && error != ERROR_OUTOFMEMORY &&
+            error != ERROR_NO_SYSTEM_RESOURCES)
+            return false;
+        const std::wstring final = FinalPathOf(AsHandle(file));
+        return !final.empty() && CompareStringOrdinal(final.c_str(), static_cast<int>(final.size()), wanted.c_str(),
+                                                      static_cast<int>(wanted.size()), TRUE) == CSTR_EQUAL;
+    }
     BY_HANDLE_FILE_INFORMATION now{}, held{};
-    const bool got = named != INVALID_HANDLE_VALUE && GetFileInformationByHandle(named, &now) &&
-        GetFileInformationByHandle(AsHandle(file), &held);
-    if (named != INVALID_HANDLE_VALUE)
-        CloseHandle(named);
+    const bool got = GetFileInformationByHandle(named, &now) && GetFileInformationByHandle(AsHandle(file), &held);
+    CloseHandle(named);
     return got && now.nFileIndexHigh == held.nFileIndexHigh && now.nFileIndexLow == held.nFileIndexLow &&
         now.dwVolumeSerialNumber == held.dwVolumeSerialNumber;
 }
