@@ -25,8 +25,22 @@
 #include <deque>
 #include <vector>
 
+// Beyond Linux: a folder held for reading, and no swap, no refusal to
+// replace and no nameless file; the fallbacks below serve.
 #ifndef O_PATH
 #define O_PATH O_RDONLY
+#endif
+#ifndef AT_EMPTY_PATH
+#define AT_EMPTY_PATH 0
+#endif
+#ifndef RENAME_EXCHANGE
+#define RENAME_NOREPLACE (1 << 0)
+#define RENAME_EXCHANGE (1 << 1)
+static int renameat2(int, const char*, int, const char*, unsigned)
+{
+    errno = ENOSYS;
+    return -1;
+}
 #endif
 
 namespace zeltcrypt_tool::platform {
@@ -102,6 +116,32 @@ std::deque<std::string> PartsOf(const std::string& path)
 int OpenFolder(const char* path)
 {
     return open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The root is reached by its name, "/" and a part, and held only where a
+// file is to be made in it: an emulator's root (qemu -L) stands in for a
+// name of "/" alone, but not for the names below it.
+constexpr int Root = -100;
+
+struct Under {
+    int folder;
+    std::string name;
+};
+
+Under At(int folder, const std::string& part)
+{
+    return folder == Root ? Under{AT_FDCWD, "/" + part} : Under{folder, part};
+}
+
+int StatFolder(int folder, struct stat& info)
+{
+    return folder == Root ? stat("/", &info) : fstat(folder, &info);
+}
+
+void CloseFolder(int folder)
+{
+    if (folder >= 0)
+        close(folder);
 }
 
 #if ZELTCRYPT_HAVE_LIBACL
@@ -223,28 +263,34 @@ int Resolve(const std::string& name, Place& place, Facts& facts)
     if (rest.empty() || name.back() == '/' || rest.back() == "." || rest.back() == "..")
         return EISDIR;
     const bool absolute = name[0] == '/';
-    int folder = OpenFolder(absolute ? "/" : ".");
+    int folder = absolute ? Root : OpenFolder(".");
     std::string folderPath = absolute ? "/" : ".";
     int links = 0;
     const auto fail = [&](int error) {
-        if (folder >= 0)
-            close(folder);
+        CloseFolder(folder);
         return error;
     };
+    // A file made in the root needs it held after all.
+    const auto held = [&] {
+        if (folder == Root)
+            folder = OpenFolder("/");
+        return folder;
+    };
     while (!rest.empty()) {
-        if (folder < 0)
+        if (folder < 0 && folder != Root)
             return errno;
         const std::string part = rest.front();
         rest.pop_front();
         if (part == ".")
             continue;
+        const Under at = At(folder, part);
         struct stat here {}, entry {};
-        if (fstat(folder, &here) != 0)
+        if (StatFolder(folder, here) != 0)
             return fail(errno);
-        if (fstatat(folder, part.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (fstatat(at.folder, at.name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT || !rest.empty())
                 return fail(errno);
-            place.folder = folder;
+            place.folder = held();
             place.folderPath = folderPath;
             place.base = part;
             return 0;  // a new file
@@ -255,7 +301,7 @@ int Resolve(const std::string& name, Place& place, Facts& facts)
             if (++links > MostLinks)
                 return fail(ELOOP);
             std::string target(PATH_MAX, '\0');
-            const ssize_t length = readlinkat(folder, part.c_str(), target.data(), target.size());
+            const ssize_t length = readlinkat(at.folder, at.name.c_str(), target.data(), target.size());
             if (length <= 0)
                 return fail(length == 0 ? ENOENT : errno);
             target.resize(static_cast<size_t>(length));
@@ -266,14 +312,14 @@ int Resolve(const std::string& name, Place& place, Facts& facts)
                 parts.push_back(".");  // names a folder, whatever follows
             rest.insert(rest.begin(), parts.begin(), parts.end());
             if (target[0] == '/') {
-                close(folder);
-                folder = OpenFolder("/");
+                CloseFolder(folder);
+                folder = Root;
                 folderPath = "/";
             }
             continue;
         }
         if (rest.empty()) {
-            place.folder = folder;
+            place.folder = held();
             place.folderPath = folderPath;
             place.base = part;
             FillFacts(entry, facts);
@@ -283,14 +329,14 @@ int Resolve(const std::string& name, Place& place, Facts& facts)
         }
         if (!S_ISDIR(entry.st_mode))
             return fail(ENOTDIR);
-        const int next = openat(folder, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next = openat(at.folder, at.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat opened {};
         if (next < 0 || fstat(next, &opened) != 0 || opened.st_dev != entry.st_dev || opened.st_ino != entry.st_ino) {
             if (next >= 0)
                 close(next);
             return fail(next < 0 ? errno : EAGAIN);
         }
-        close(folder);
+        CloseFolder(folder);
         folder = next;
         folderPath = folderPath == "/" ? "/" + part : folderPath == "." ? part : folderPath + "/" + part;
     }
