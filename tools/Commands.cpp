@@ -31,8 +31,10 @@ const char* LineEndFor(const char* inputEnd)
 // from held when it is the file being rewritten in place. A file rewritten
 // in place keeps its bytes but the texts: its line ends, a last line
 // without one, its byte order mark (put into kept).
+// out, when given, takes what the lines made as they are read.
 template <typename Lines>
-void ReadLines(Lines& lines, const std::string& name, Output* held = nullptr, SecretBuffer* kept = nullptr)
+void ReadLines(Lines& lines, const std::string& name, Output* held = nullptr, SecretBuffer* kept = nullptr,
+               Output* out = nullptr)
 {
     InputFile input;
     if (held)
@@ -50,7 +52,11 @@ void ReadLines(Lines& lines, const std::string& name, Output* held = nullptr, Se
         }
         const char* const end = kept ? reader.LineEndAsIs() : LineEndFor(reader.LineEnd());
         switch (got) {
-        case LineReader::Got::Line: lines.TakeLine(name, number, reader.Line(), end); break;
+        case LineReader::Got::Line:
+            lines.TakeLine(name, number, reader.Line(), end);
+            if (out)
+                out->Spill();
+            break;
         case LineReader::Got::Overlong: lines.TakeOverlongLine(name, number, end); break;
         case LineReader::Got::End: return;
         case LineReader::Got::Error: FailWithErrno(InputName(name), errno);
@@ -82,9 +88,9 @@ public:
     void Read(Lines& lines, size_t i)
     {
         if (m_options.inPlace)
-            ReadLines(lines, m_inputs[i], &OutputFor(i), &OutputFor(i).Buffer());
+            ReadLines(lines, m_inputs[i], &OutputFor(i), &OutputFor(i).Buffer(), &OutputFor(i));
         else
-            ReadLines(lines, m_inputs[i]);
+            ReadLines(lines, m_inputs[i], nullptr, nullptr, &OutputFor(i));
     }
 
     // The key text is asked for twice when it will encipher.

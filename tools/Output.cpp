@@ -68,6 +68,32 @@ int Output::OpenForReading()
     return fd;
 }
 
+Replacement::Rights Output::RightsOfNewFile() const
+{
+    return m_kind == Kind::Key ? Replacement::Rights::OwnerOnly
+        : Exists()             ? Replacement::Rights::Kept
+        : m_kind == Kind::Passwords ? Replacement::Rights::OwnerOnly
+                                    : Replacement::Rights::Default;
+}
+
+void Output::FailToWrite(int error)
+{
+    if (m_file.FolderRefused())
+        Fail(ExitRefused, OutputName(m_name) + ": its folder " + FileName(m_file.Folder()) +
+                              " refuses a new file beside it (" + ReasonFor(error) + ")");
+    Fail(ExitRefused, Said(m_name, error));
+}
+
+void Output::Spill()
+{
+    constexpr size_t GoodPart = 1 << 20;
+    if (m_standardOutput || !m_file.Streams() || m_buffer.Size() < GoodPart)
+        return;
+    if (const int error = m_file.Append(m_buffer.Data(), m_buffer.Size(), RightsOfNewFile()))
+        FailToWrite(error);
+    m_buffer.Clear();
+}
+
 void Output::Write()
 {
     std::fflush(stdout);
@@ -77,23 +103,14 @@ void Output::Write()
             FailWithErrno(OutputName(m_name), errno);
         return;
     }
-    const bool replaced = Exists();
-    const Replacement::Rights rights = m_kind == Kind::Key ? Replacement::Rights::OwnerOnly
-        : replaced                                         ? Replacement::Rights::Kept
-        : m_kind == Kind::Passwords                        ? Replacement::Rights::OwnerOnly
-                                                           : Replacement::Rights::Default;
     // The passwords are as readable as the file was: said, not changed,
     // since its owner chose who may read it.
-    if (replaced && m_kind == Kind::Passwords)
+    if (Exists() && m_kind == Kind::Passwords)
         if (const auto readers = OtherReadersOf(m_name))
             Warn(OutputName(m_name) + " can be read by others (" + readers->who + "), and so can the passwords "
                  "written into it; " + readers->remedy);
-    const int error = m_file.Write(m_buffer.Data(), m_buffer.Size(), rights);
-    if (error && m_file.FolderRefused())
-        Fail(ExitRefused, OutputName(m_name) + ": its folder " + FileName(m_file.Folder()) +
-                              " refuses a new file beside it (" + ReasonFor(error) + ")");
-    if (error)
-        Fail(ExitRefused, Said(m_name, error));
+    if (const int error = m_file.Write(m_buffer.Data(), m_buffer.Size(), RightsOfNewFile()))
+        FailToWrite(error);
 }
 
 bool Output::Commit(bool alone, std::string& reason)

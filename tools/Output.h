@@ -45,6 +45,11 @@ public:
     // so that it is the very file that is replaced. Fails with the reason said.
     int OpenForReading();
 
+    // A regular file is written as it is made: once the buffer holds a
+    // good part, its bytes go into the temporary file, so that memory does
+    // not grow with the output. Nothing is in place before Commit. Fails
+    // with the reason said.
+    void Spill();
     // Writes the bytes: into the temporary file (synced) for a regular
     // file, straight into the others. Fails with the reason said.
     void Write();
@@ -58,6 +63,9 @@ public:
     bool Finish();
 
 private:
+    Replacement::Rights RightsOfNewFile() const;
+    [[noreturn]] void FailToWrite(int error);
+
     std::string m_name;
     Kind m_kind;
     bool m_standardOutput = false;

@@ -136,6 +136,28 @@ int Replacement::Write(const char* bytes, size_t size, Rights rights)
         return platform::WriteAll(m_descriptor, bytes, size) ? 0 : errno;
     if (m_reached == Reached::Special)
         return platform::WriteInto(m_held, bytes, size);
+    int error = Append(bytes, size, rights);
+    if (!error && (error = platform::Sync(m_temporary))) {
+        const std::string left = Abandon();
+        if (!left.empty())
+            m_leftOver = left;
+    }
+    return error;
+}
+
+int Replacement::Append(const char* bytes, size_t size, Rights rights)
+{
+    int error = m_temporary.file == NoHandle ? Create(rights) : 0;
+    if (!error && (error = platform::Append(m_temporary, bytes, size))) {
+        const std::string left = Abandon();
+        if (!left.empty())
+            m_leftOver = left;
+    }
+    return error;
+}
+
+int Replacement::Create(Rights rights)
+{
     m_ownRights = rights == Rights::OwnerOnly;
     int error = EEXIST;
     for (int attempt = 0; attempt < MostAttempts && error == EEXIST; ++attempt) {
@@ -149,13 +171,6 @@ int Replacement::Write(const char* bytes, size_t size, Rights rights)
     if (error) {
         m_temporaryName.clear();
         m_folderRefused = true;
-        return error;
-    }
-    error = platform::WriteSynced(m_temporary, bytes, size);
-    if (error) {
-        const std::string left = Abandon();
-        if (!left.empty())
-            m_leftOver = left;
     }
     return error;
 }

@@ -56,6 +56,11 @@ public:
     // A regular file: the temporary file beside it, created, written and
     // synced. Any other target: the bytes written into it.
     int Write(const char* bytes, size_t size, Rights rights);
+    // The same in steps, for an output that is written as it is made: a
+    // regular file only (Streams), whose temporary file is created by the
+    // first Append; Write then adds the last bytes and syncs.
+    bool Streams() const { return m_reached == Reached::NewFile || m_reached == Reached::File; }
+    int Append(const char* bytes, size_t size, Rights rights);
     // A regular file only: the new file in, the replaced one kept aside.
     // Fails (ErrorChanged), and leaves the file as it is now, when the file
     // was changed or replaced since Open. Where the replaced file can be
@@ -85,6 +90,7 @@ private:
     void Unlist(const std::string& name) const;
     bool Unchanged(bool changeTimeToo) const;
     int Settle();
+    int Create(Rights rights);
 
     Reached m_reached = Reached::NewFile;
     platform::Place m_place;

@@ -85,8 +85,10 @@ struct Temporary {
     bool named = false, goesOnClose = false;
 };
 int CreateBeside(const Place& place, const std::string& name, Rights rights, Handle model, Temporary& temporary);
-// Written through, then on the disk (fsync, FlushFileBuffers).
-int WriteSynced(const Temporary& temporary, const char* bytes, size_t size);
+// bytes written at the temporary file's end; then all of it on the disk
+// (fsync, FlushFileBuffers).
+int Append(const Temporary& temporary, const char* bytes, size_t size);
+int Sync(const Temporary& temporary);
 // The complete temporary file given name in place's folder, and let go of.
 int Name(const Place& place, Temporary& temporary, const std::string& name);
 // The file of the name temporary swapped in for place.base. The replaced

@@ -112,6 +112,13 @@ public:
 
     const char* Data() const { return m_data; }
     size_t Size() const { return m_size; }
+    // Empty again, its block kept and wiped.
+    void Clear()
+    {
+        if (m_data)
+            zeltcrypt::Wipe(m_data, m_size);
+        m_size = 0;
+    }
 
 private:
     void Grow(size_t needed)

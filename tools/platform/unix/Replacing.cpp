@@ -466,10 +466,14 @@ int CreateBeside(const Place& place, const std::string& name, Rights rights, Han
     return error;
 }
 
-int WriteSynced(const Temporary& temporary, const char* bytes, size_t size)
+int Append(const Temporary& temporary, const char* bytes, size_t size)
 {
-    const int fd = static_cast<int>(temporary.file);
-    return WriteAll(fd, bytes, size) && fsync(fd) == 0 ? 0 : errno;
+    return WriteAll(static_cast<int>(temporary.file), bytes, size) ? 0 : errno;
+}
+
+int Sync(const Temporary& temporary)
+{
+    return fsync(static_cast<int>(temporary.file)) == 0 ? 0 : errno;
 }
 
 int Name(const Place& place, Temporary& temporary, const std::string& name)

@@ -287,7 +287,7 @@ int CreateBeside(const Place& place, const std::string& name, Rights rights, Han
     return 0;
 }
 
-int WriteSynced(const Temporary& temporary, const char* bytes, size_t size)
+int Append(const Temporary& temporary, const char* bytes, size_t size)
 {
     const HANDLE file = AsHandle(temporary.file);
     for (size_t done = 0; done < size;) {
@@ -297,8 +297,12 @@ int WriteSynced(const Temporary& temporary, const char* bytes, size_t size)
             return LastError();
         done += wrote;
     }
-    // On the disk before it replaces anything.
-    return FlushFileBuffers(file) ? 0 : LastError();
+    return 0;
+}
+
+int Sync(const Temporary& temporary)
+{
+    return FlushFileBuffers(AsHandle(temporary.file)) ? 0 : LastError();
 }
 
 int Name(const Place& place, Temporary& temporary, const std::string& name)
