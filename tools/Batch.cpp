@@ -1,5 +1,6 @@
 #include "Batch.h"
 
+#include "Cores.h"
 #include "Messages.h"
 #include "Text.h"
 #include "platform/Platform.h"
@@ -91,10 +92,14 @@ const char* JudgeResult(const std::string& key, const std::string& text, const s
 
 }  // namespace
 
-// Where a line's messages go: standard error, as "NAME:LINE: message".
+// A line's messages, "NAME:LINE: message", gathered to be said on standard
+// error in the line's turn.
 class LineReport {
 public:
-    LineReport(const std::string& source, size_t number) : m_source(source), m_number(number) {}
+    LineReport(const std::string& source, size_t number, std::string& said)
+        : m_source(source), m_number(number), m_said(said)
+    {
+    }
     void Warn(const std::string& message) const { Print("warning: " + message); }
     // The line fails; the rest of the batch is still read, to name every
     // line that fails.
@@ -114,13 +119,10 @@ public:
     bool NotUtf8() const { return m_notUtf8; }
 
 private:
-    void Print(const std::string& message) const
-    {
-        const std::string line = LineName(m_source, m_number) + ": " + message + "\n";
-        platform::WriteAll(2, line.data(), line.size());
-    }
+    void Print(const std::string& message) const { m_said += LineName(m_source, m_number) + ": " + message + "\n"; }
     const std::string& m_source;
     size_t m_number;
+    std::string& m_said;
     bool m_refused = false, m_notUtf8 = false;
 };
 
@@ -211,25 +213,67 @@ const Conversion Encryption{EncryptLine, PasswordInput};
 const Conversion Decryption{DecryptLine, TextInput};
 const Conversion Rekeying{RekeyLine, TextInput};
 
+// Lines in a block: enough to keep every core busy for a while, few
+// enough that the block's memory does not count.
+constexpr size_t BlockLines = 16384;
+
+Batch::Pending& Batch::Next(const std::string& source, size_t number, const char* lineEnd, bool overlong)
+{
+    if (m_pending == m_block.size())
+        m_block.emplace_back();
+    Pending& pending = m_block[m_pending++];
+    pending.source = &source;
+    pending.number = number;
+    pending.lineEnd = lineEnd;
+    pending.overlong = overlong;
+    pending.line.Clear();
+    pending.result.Clear();
+    pending.said.clear();
+    return pending;
+}
+
 void Batch::TakeLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd)
 {
-    LineReport report(source, number);
-    Secret result;
-    if (line.find('\0') != std::string::npos)
-        report.Refuse("the line holds a zero byte");
-    else
-        m_conversion.convert(m_keys, line, result, report, m_anyBytes);
-    if (report.Refused())
-        ++m_failures;
-    m_notUtf8 = m_notUtf8 || report.NotUtf8();
-    Keep(result, lineEnd);
+    Next(source, number, lineEnd, false).line.Append(line.data(), line.size());
+    if (m_pending == BlockLines)
+        Flush();
 }
 
 void Batch::TakeOverlongLine(const std::string& source, size_t number, const char* lineEnd)
 {
-    LineReport(source, number).Refuse(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, m_conversion.input));
-    ++m_failures;
-    Keep(Secret(), lineEnd);
+    Next(source, number, lineEnd, true);
+    if (m_pending == BlockLines)
+        Flush();
+}
+
+void Batch::Convert(Pending& pending) const
+{
+    LineReport report(*pending.source, pending.number, pending.said);
+    if (pending.overlong)
+        report.Refuse(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, m_conversion.input));
+    else if (pending.line.Text().find('\0') != std::string::npos)
+        report.Refuse("the line holds a zero byte");
+    else
+        m_conversion.convert(m_keys, pending.line.Text(), pending.result, report, m_anyBytes);
+    pending.refused = report.Refused();
+    pending.notUtf8 = report.NotUtf8();
+}
+
+void Batch::Flush()
+{
+    ForEachOnAllCores(m_pending, [this](size_t i) { Convert(m_block[i]); });
+    std::string said;
+    for (size_t i = 0; i < m_pending; ++i) {
+        const Pending& pending = m_block[i];
+        said += pending.said;
+        if (pending.refused)
+            ++m_failures;
+        m_notUtf8 = m_notUtf8 || pending.notUtf8;
+        Keep(pending.result, pending.lineEnd);
+    }
+    m_pending = 0;
+    if (!said.empty())
+        platform::WriteAll(2, said.data(), said.size());
 }
 
 void Batch::Keep(const Secret& result, const char* lineEnd)

@@ -6,6 +6,7 @@
 #include "platform/Secret.h"
 
 #include <string>
+#include <vector>
 
 namespace zeltcrypt_tool {
 
@@ -45,12 +46,16 @@ public:
     {
     }
 
-    // One line of source ("-" for standard input), without its line end;
-    // its result ends with lineEnd. Warnings and failures go to standard
-    // error as "NAME:LINE: message".
+    // One line of source ("-" for standard input, which must outlive the
+    // next Flush), without its line end; its result ends with lineEnd.
+    // Warnings and failures go to standard error as "NAME:LINE: message".
+    // Lines are converted a block at a time, on all cores.
     void TakeLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd);
     // A line longer than any password or text, refused unread.
     void TakeOverlongLine(const std::string& source, size_t number, const char* lineEnd);
+    // The lines taken so far converted, their messages said and their
+    // results kept, in their order.
+    void Flush();
 
     size_t Failures() const { return m_failures; }
     // Whether a password was refused as not UTF-8: the file is in another
@@ -58,8 +63,25 @@ public:
     bool NotUtf8() const { return m_notUtf8; }
 
 private:
+    struct Pending {
+        const std::string* source = nullptr;
+        size_t number = 0;
+        Secret line;
+        const char* lineEnd = "";
+        bool overlong = false;
+        Secret result;
+        std::string said;  // its messages, said in its turn
+        bool refused = false, notUtf8 = false;
+    };
+    void Convert(Pending& pending) const;
     void Keep(const Secret& result, const char* lineEnd);
 
+    Pending& Next(const std::string& source, size_t number, const char* lineEnd, bool overlong);
+
+    // The block's lines, kept from one block to the next so that their
+    // memory is had once; the first m_pending of them are taken.
+    std::vector<Pending> m_block;
+    size_t m_pending = 0;
     const Conversion& m_conversion;
     BatchKeys m_keys;
     SecretBuffer& m_out;
@@ -75,6 +97,7 @@ public:
 
     void TakeLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd);
     void TakeOverlongLine(const std::string& source, size_t number, const char* lineEnd);
+    void Flush() {}
 
     size_t Failures() const { return m_failures; }
 

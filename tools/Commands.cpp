@@ -58,8 +58,12 @@ void ReadLines(Lines& lines, const std::string& name, Output* held = nullptr, Se
                 out->Spill();
             break;
         case LineReader::Got::Overlong: lines.TakeOverlongLine(name, number, end); break;
-        case LineReader::Got::End: return;
-        case LineReader::Got::Error: FailWithErrno(InputName(name), errno);
+        case LineReader::Got::End: lines.Flush(); return;
+        case LineReader::Got::Error: {
+            const int error = errno;
+            lines.Flush();
+            FailWithErrno(InputName(name), error);
+        }
         case LineReader::Got::Utf16: Fail(ExitRefused, Utf16Refusal(InputName(name), InputName(name)));
         }
     }
@@ -222,7 +226,9 @@ void Convert(const ConversionCommand& command, const Options& options)
     if (command.Has(AsksOnTerminal) && options.files.empty() && InputIsTerminal()) {
         const Secret password = AskTwiceIfNeeded({"Password: ", "Repeat the password: ", "password", 2});
         Batch batch(command.conversion, keys, job.OutputFor(0).Buffer(), options.anyBytes);
-        batch.TakeLine("-", 1, password.Text(), LineEndFor("\n"));
+        const std::string standardInput = "-";
+        batch.TakeLine(standardInput, 1, password.Text(), LineEndFor("\n"));
+        batch.Flush();
         if (batch.Failures())
             Leave(ExitRefused);  // the line's message is said
         job.WriteAll();
