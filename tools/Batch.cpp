@@ -217,7 +217,7 @@ const Conversion Rekeying{RekeyLine, TextInput};
 // enough that the block's memory does not count.
 constexpr size_t BlockLines = 16384;
 
-Batch::Pending& Batch::Next(const std::string& source, size_t number, const char* lineEnd, bool overlong)
+bool LineBlock::Take(const std::string& source, size_t number, const std::string* line, const char* lineEnd)
 {
     if (m_pending == m_block.size())
         m_block.emplace_back();
@@ -225,24 +225,24 @@ Batch::Pending& Batch::Next(const std::string& source, size_t number, const char
     pending.source = &source;
     pending.number = number;
     pending.lineEnd = lineEnd;
-    pending.overlong = overlong;
+    pending.overlong = !line;
     pending.line.Clear();
+    if (line)
+        pending.line.Append(line->data(), line->size());
     pending.result.Clear();
     pending.said.clear();
-    return pending;
+    return m_pending == BlockLines;
 }
 
 void Batch::TakeLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd)
 {
-    Next(source, number, lineEnd, false).line.Append(line.data(), line.size());
-    if (m_pending == BlockLines)
+    if (Take(source, number, &line, lineEnd))
         Flush();
 }
 
 void Batch::TakeOverlongLine(const std::string& source, size_t number, const char* lineEnd)
 {
-    Next(source, number, lineEnd, true);
-    if (m_pending == BlockLines)
+    if (Take(source, number, nullptr, lineEnd))
         Flush();
 }
 
@@ -288,12 +288,25 @@ void Batch::Keep(const Secret& result, const char* lineEnd)
 
 void Check::TakeLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd)
 {
-    Report(source, number, ProblemWith(m_key, line, m_anyBytes), lineEnd);
+    if (Take(source, number, &line, lineEnd))
+        Flush();
 }
 
 void Check::TakeOverlongLine(const std::string& source, size_t number, const char* lineEnd)
 {
-    Report(source, number, NotATextTooLong, lineEnd);
+    if (Take(source, number, nullptr, lineEnd))
+        Flush();
+}
+
+void Check::Flush()
+{
+    ForEachOnAllCores(m_pending, [this](size_t i) {
+        Pending& pending = m_block[i];
+        pending.said = pending.overlong ? NotATextTooLong : ProblemWith(m_key, pending.line.Text(), m_anyBytes);
+    });
+    for (size_t i = 0; i < m_pending; ++i)
+        Report(*m_block[i].source, m_block[i].number, m_block[i].said, m_block[i].lineEnd);
+    m_pending = 0;
 }
 
 void Check::Report(const std::string& source, size_t number, const std::string& problem, const char* lineEnd)

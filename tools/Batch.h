@@ -36,7 +36,28 @@ struct Conversion {
 };
 extern const Conversion Encryption, Decryption, Rekeying;
 
-class Batch {
+// Lines taken a block at a time, to be worked on all cores and then
+// handed on in their order. The memory of a block is kept for the next.
+class LineBlock {
+protected:
+    struct Pending {
+        const std::string* source = nullptr;
+        size_t number = 0;
+        Secret line;
+        const char* lineEnd = "";
+        bool overlong = false;
+        Secret result;
+        std::string said;  // its messages (check's: its problem), said in its turn
+        bool refused = false, notUtf8 = false;
+    };
+    // A line taken, and whether the block is full now.
+    bool Take(const std::string& source, size_t number, const std::string* line, const char* lineEnd);
+
+    std::vector<Pending> m_block;
+    size_t m_pending = 0;  // the first m_pending of m_block are taken
+};
+
+class Batch : LineBlock {
 public:
     // out receives one line per input line. A password must be UTF-8 text
     // without control characters; with anyBytes, any bytes but a line break
@@ -63,25 +84,9 @@ public:
     bool NotUtf8() const { return m_notUtf8; }
 
 private:
-    struct Pending {
-        const std::string* source = nullptr;
-        size_t number = 0;
-        Secret line;
-        const char* lineEnd = "";
-        bool overlong = false;
-        Secret result;
-        std::string said;  // its messages, said in its turn
-        bool refused = false, notUtf8 = false;
-    };
     void Convert(Pending& pending) const;
     void Keep(const Secret& result, const char* lineEnd);
 
-    Pending& Next(const std::string& source, size_t number, const char* lineEnd, bool overlong);
-
-    // The block's lines, kept from one block to the next so that their
-    // memory is had once; the first m_pending of them are taken.
-    std::vector<Pending> m_block;
-    size_t m_pending = 0;
     const Conversion& m_conversion;
     BatchKeys m_keys;
     SecretBuffer& m_out;
@@ -91,13 +96,13 @@ private:
 };
 
 // check's report: "NAME:LINE: ok", or what is wrong with the line's text.
-class Check {
+class Check : LineBlock {
 public:
     Check(const std::string& key, SecretBuffer& out, bool anyBytes) : m_key(key), m_out(out), m_anyBytes(anyBytes) {}
 
     void TakeLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd);
     void TakeOverlongLine(const std::string& source, size_t number, const char* lineEnd);
-    void Flush() {}
+    void Flush();
 
     size_t Failures() const { return m_failures; }
 
