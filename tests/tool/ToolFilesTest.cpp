@@ -815,23 +815,24 @@ TEST_F(ToolTest, RekeyInPlaceKeepsModes)
     EXPECT_EQ(ModeOf(b), 0604);
 }
 
-// Memory stays a small multiple of the input: the batch keeps one input's
-// bytes and the output, not a string per line.
+// Memory does not grow with the file: the batch keeps a block of lines,
+// and an output file takes the results as they are made.
 TEST_F(ToolTest, LargeBatchesTakeMemoryInProportion)
 {
 #if ZELTCRYPT_SANITIZED
     GTEST_SKIP() << "sanitizer builds measure the sanitizer's memory";
 #endif
+    if (!std::string(ZELTCRYPT_EMULATOR).empty())
+        GTEST_SKIP() << "an emulator gives each of the tool's threads memory of its own";
     std::string passwords;
-    while (passwords.size() < (8u << 20))
+    while (passwords.size() < (24u << 20))
         passwords += "password " + std::to_string(passwords.size()) + "\n";
     const std::string input = File("large", passwords);
     const Outcome small = Run({"encrypt", "--key-file", KeyFile("key", Key), "-o", m_dir + "/small.out"}, "pw\n");
     const Outcome large = Run({"encrypt", "--key-file", KeyFile("key", Key), "-o", m_dir + "/large.out", input});
     ASSERT_EQ(large.status, 0) << large.err;
-    const long inputKb = static_cast<long>(passwords.size() / 1024);
-    EXPECT_LT(large.maxResidentKb - small.maxResidentKb, 5 * inputKb)
-        << "input " << inputKb << " KiB";
+    EXPECT_LT(large.maxResidentKb - small.maxResidentKb, 16 * 1024)
+        << "input " << passwords.size() / 1024 << " KiB";
 }
 
 
