@@ -1,5 +1,6 @@
 #include "Batch.h"
 
+#include "Cores.h"
 #include "Messages.h"
 #include "Text.h"
 #include "platform/Platform.h"
@@ -17,21 +18,21 @@ namespace {
 
 struct Step {
     int code;
-    std::string result;
+    Secret result;
 };
 
 Step Encrypt(const std::string& key, const std::string& password)
 {
     char out[ZELTCRYPT_OUT_SIZE];
     const int code = EncryptPassword(key.c_str(), password.c_str(), out, sizeof out);
-    return {code, code == ZELTCRYPT_OK ? out : ""};
+    return {code, Secret(code == ZELTCRYPT_OK ? out : "")};
 }
 
 Step Decrypt(const std::string& key, const std::string& text)
 {
     char out[ZELTCRYPT_OUT_SIZE];
     const int code = DecryptPassword(key.c_str(), text.c_str(), out, sizeof out);
-    Step step{code, code == ZELTCRYPT_OK ? out : ""};
+    Step step{code, Secret(code == ZELTCRYPT_OK ? out : "")};
     zeltcrypt::Wipe(out, sizeof out);
     return step;
 }
@@ -83,23 +84,22 @@ const char* JudgeResult(const std::string& key, const std::string& text, const s
     if (!anyBytes && FindTextFault(password) != TextFault::None)
         return NotAPassword;
     // The deciphered bytes were the password and spaces up to the text's
-    // padded length, unless a zero byte ended them early. Made in a block
-    // of its final size, so that no copy moves away.
-    std::string padded;
-    padded.reserve(ZELTCRYPT_OUT_SIZE);
-    padded = password;
-    padded.resize(PaddedPasswordLength(text.size()), ' ');
-    Step again = Encrypt(key, padded);
-    Wipe(padded);
-    return again.result == text ? nullptr : NotAPassword;
+    // padded length, unless a zero byte ended them early.
+    Secret padded(password.data(), password.size());
+    padded.Resize(PaddedPasswordLength(text.size()), ' ');
+    return Encrypt(key, padded.Text()).result.Text() == text ? nullptr : NotAPassword;
 }
 
 }  // namespace
 
-// Where a line's messages go: standard error, as "NAME:LINE: message".
+// A line's messages, "NAME:LINE: message", gathered to be said on standard
+// error in the line's turn.
 class LineReport {
 public:
-    LineReport(const std::string& source, size_t number) : m_source(source), m_number(number) {}
+    LineReport(const std::string& source, size_t number, std::string& said)
+        : m_source(source), m_number(number), m_said(said)
+    {
+    }
     void Warn(const std::string& message) const { Print("warning: " + message); }
     // The line fails; the rest of the batch is still read, to name every
     // line that fails.
@@ -109,16 +109,21 @@ public:
         m_refused = true;
     }
     bool Refused() const { return m_refused; }
+    // The line fails as bytes that are not UTF-8: the file is in another
+    // encoding, most likely.
+    void RefuseAsNotUtf8(const std::string& message)
+    {
+        Refuse(message);
+        m_notUtf8 = true;
+    }
+    bool NotUtf8() const { return m_notUtf8; }
 
 private:
-    void Print(const std::string& message) const
-    {
-        const std::string line = LineName(m_source, m_number) + ": " + message + "\n";
-        platform::WriteAll(2, line.data(), line.size());
-    }
+    void Print(const std::string& message) const { m_said += LineName(m_source, m_number) + ": " + message + "\n"; }
     const std::string& m_source;
     size_t m_number;
-    bool m_refused = false;
+    std::string& m_said;
+    bool m_refused = false, m_notUtf8 = false;
 };
 
 namespace {
@@ -126,31 +131,29 @@ namespace {
 // A password that decrypt would refuse, or give back otherwise, is not
 // taken: control characters, bytes that are not UTF-8 (unless anyBytes), a
 // carriage return always, since it would end the line.
-void EncryptLine(const BatchKeys& keys, const std::string& password, std::string& text, LineReport& report,
-                 bool anyBytes, bool& notUtf8)
+void EncryptLine(const BatchKeys& keys, const std::string& password, Secret& text, LineReport& report,
+                 bool anyBytes)
 {
     const std::string& key = keys.key;
     if (password.find('\r') != std::string::npos)
         return report.Refuse("the password holds a carriage return, which decrypt would refuse");
     if (!anyBytes) {
         const TextFault fault = FindTextFault(password);
-        if (fault == TextFault::NotUtf8) {
-            notUtf8 = true;
-            return report.Refuse("the password is not UTF-8 text");
-        }
+        if (fault == TextFault::NotUtf8)
+            return report.RefuseAsNotUtf8("the password is not UTF-8 text");
         if (fault == TextFault::Control)
             return report.Refuse("the password holds control characters");
     }
     if (!password.empty() && password.back() == ' ')
         report.Warn("the password ends in spaces; they will not come back on decryption");
-    const Step step = Encrypt(key, password);
+    Step step = Encrypt(key, password);
     if (step.code != ZELTCRYPT_OK)
         return report.Refuse(MessageFor(step.code, PasswordInput));
-    text = step.result;
+    text = std::move(step.result);
 }
 
-void DecryptLine(const BatchKeys& keys, const std::string& text, std::string& password, LineReport& report,
-                 bool anyBytes, bool&)
+void DecryptLine(const BatchKeys& keys, const std::string& text, Secret& password, LineReport& report,
+                 bool anyBytes)
 {
     const std::string& key = keys.key;
     if (text.size() > ZELTCRYPT_TEXT_MAX)
@@ -162,32 +165,28 @@ void DecryptLine(const BatchKeys& keys, const std::string& text, std::string& pa
     Step step = Decrypt(key, text);
     if (step.code != ZELTCRYPT_OK)
         return report.Refuse(MessageFor(step.code, TextInput));
-    if (const char* fault = JudgeResult(key, text, step.result, anyBytes)) {
-        Wipe(step.result);
+    if (const char* fault = JudgeResult(key, text, step.result.Text(), anyBytes))
         return report.Refuse(fault);
-    }
     password = std::move(step.result);
 }
 
-void RekeyLine(const BatchKeys& keys, const std::string& text, std::string& newText, LineReport& report,
-               bool anyBytes, bool& notUtf8)
+void RekeyLine(const BatchKeys& keys, const std::string& text, Secret& newText, LineReport& report,
+               bool anyBytes)
 {
     const std::string& newKey = keys.newKey;
-    std::string password;
-    DecryptLine(keys, text, password, report, anyBytes, notUtf8);
+    Secret password;
+    DecryptLine(keys, text, password, report, anyBytes);
     if (report.Refused())
         return;
-    Step encrypted = Encrypt(newKey, password);
-    Step check = encrypted.code == ZELTCRYPT_OK ? Decrypt(newKey, encrypted.result)
-                                                : Step{ZELTCRYPT_FAILED, ""};
+    Step encrypted = Encrypt(newKey, password.Text());
+    const Step check = encrypted.code == ZELTCRYPT_OK ? Decrypt(newKey, encrypted.result.Text())
+                                                      : Step{ZELTCRYPT_FAILED, Secret()};
     const bool same = check.code == ZELTCRYPT_OK && check.result == password;
-    Wipe(password);
-    Wipe(check.result);
     if (encrypted.code != ZELTCRYPT_OK)
         return report.Refuse(MessageFor(encrypted.code, PasswordInput));
     if (!same)
         return report.Refuse("the new text does not decrypt to the same password");
-    newText = encrypted.result;
+    newText = std::move(encrypted.result);
 }
 
 const std::string NotATextTooLong = "not a text: longer than " + std::to_string(ZELTCRYPT_TEXT_MAX) + " bytes";
@@ -202,10 +201,9 @@ std::string ProblemWith(const std::string& key, const std::string& text, bool an
         return NotATextTooLong;
     if (!IsCanonicalText(text))
         return NotCanonical;
-    Step step = Decrypt(key, text);
+    const Step step = Decrypt(key, text);
     const char* fault =
-        step.code == ZELTCRYPT_OK ? JudgeResult(key, text, step.result, anyBytes) : "the cipher step failed";
-    Wipe(step.result);
+        step.code == ZELTCRYPT_OK ? JudgeResult(key, text, step.result.Text(), anyBytes) : "the cipher step failed";
     return fault ? fault : "";
 }
 
@@ -215,45 +213,100 @@ const Conversion Encryption{EncryptLine, PasswordInput};
 const Conversion Decryption{DecryptLine, TextInput};
 const Conversion Rekeying{RekeyLine, TextInput};
 
+// Lines in a block: enough to keep every core busy for a while, few
+// enough that the block's memory does not count.
+constexpr size_t BlockLines = 16384;
+
+bool LineBlock::Take(const std::string& source, size_t number, const std::string* line, const char* lineEnd)
+{
+    if (m_pending == m_block.size())
+        m_block.emplace_back();
+    Pending& pending = m_block[m_pending++];
+    pending.source = &source;
+    pending.number = number;
+    pending.lineEnd = lineEnd;
+    pending.overlong = !line;
+    pending.line.Clear();
+    if (line)
+        pending.line.Append(line->data(), line->size());
+    pending.result.Clear();
+    pending.said.clear();
+    return m_pending == BlockLines;
+}
+
 void Batch::TakeLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd)
 {
-    LineReport report(source, number);
-    std::string result;
-    if (line.find('\0') != std::string::npos)
-        report.Refuse("the line holds a zero byte");
-    else
-        m_conversion.convert(m_keys, line, result, report, m_anyBytes, m_notUtf8);
-    if (report.Refused())
-        ++m_failures;
-    Keep(result, lineEnd);
-    Wipe(result);
+    if (Take(source, number, &line, lineEnd))
+        Flush();
 }
 
 void Batch::TakeOverlongLine(const std::string& source, size_t number, const char* lineEnd)
 {
-    LineReport(source, number).Refuse(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, m_conversion.input));
-    ++m_failures;
-    Keep("", lineEnd);
+    if (Take(source, number, nullptr, lineEnd))
+        Flush();
 }
 
-void Batch::Keep(const std::string& result, const char* lineEnd)
+void Batch::Convert(Pending& pending) const
+{
+    LineReport report(*pending.source, pending.number, pending.said);
+    if (pending.overlong)
+        report.Refuse(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, m_conversion.input));
+    else if (pending.line.Text().find('\0') != std::string::npos)
+        report.Refuse("the line holds a zero byte");
+    else
+        m_conversion.convert(m_keys, pending.line.Text(), pending.result, report, m_anyBytes);
+    pending.refused = report.Refused();
+    pending.notUtf8 = report.NotUtf8();
+}
+
+void Batch::Flush()
+{
+    ForEachOnAllCores(m_pending, [this](size_t i) { Convert(m_block[i]); });
+    std::string said;
+    for (size_t i = 0; i < m_pending; ++i) {
+        const Pending& pending = m_block[i];
+        said += pending.said;
+        if (pending.refused)
+            ++m_failures;
+        m_notUtf8 = m_notUtf8 || pending.notUtf8;
+        Keep(pending.result, pending.lineEnd);
+    }
+    m_pending = 0;
+    if (!said.empty())
+        platform::WriteAll(2, said.data(), said.size());
+}
+
+void Batch::Keep(const Secret& result, const char* lineEnd)
 {
     // After a failure nothing will be written; the rest is still read so
     // that every bad line is named, but no more output is kept.
     if (m_failures == 0) {
-        m_out.Append(result);
+        m_out.Append(result.Text());
         m_out.Append(lineEnd, std::strlen(lineEnd));
     }
 }
 
 void Check::TakeLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd)
 {
-    Report(source, number, ProblemWith(m_key, line, m_anyBytes), lineEnd);
+    if (Take(source, number, &line, lineEnd))
+        Flush();
 }
 
 void Check::TakeOverlongLine(const std::string& source, size_t number, const char* lineEnd)
 {
-    Report(source, number, NotATextTooLong, lineEnd);
+    if (Take(source, number, nullptr, lineEnd))
+        Flush();
+}
+
+void Check::Flush()
+{
+    ForEachOnAllCores(m_pending, [this](size_t i) {
+        Pending& pending = m_block[i];
+        pending.said = pending.overlong ? NotATextTooLong : ProblemWith(m_key, pending.line.Text(), m_anyBytes);
+    });
+    for (size_t i = 0; i < m_pending; ++i)
+        Report(*m_block[i].source, m_block[i].number, m_block[i].said, m_block[i].lineEnd);
+    m_pending = 0;
 }
 
 void Check::Report(const std::string& source, size_t number, const std::string& problem, const char* lineEnd)

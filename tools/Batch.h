@@ -3,9 +3,10 @@
 // line by line, without a password shown (Check).
 #pragma once
 
-#include "Secret.h"
+#include "platform/Secret.h"
 
 #include <string>
+#include <vector>
 
 namespace zeltcrypt_tool {
 
@@ -29,13 +30,34 @@ struct InputKind {
 extern const InputKind PasswordInput, TextInput;
 
 struct Conversion {
-    void (*convert)(const BatchKeys& keys, const std::string& line, std::string& result, LineReport& report,
-                    bool anyBytes, bool& notUtf8);
+    void (*convert)(const BatchKeys& keys, const std::string& line, Secret& result, LineReport& report,
+                    bool anyBytes);
     const InputKind& input;
 };
 extern const Conversion Encryption, Decryption, Rekeying;
 
-class Batch {
+// Lines taken a block at a time, to be worked on all cores and then
+// handed on in their order. The memory of a block is kept for the next.
+class LineBlock {
+protected:
+    struct Pending {
+        const std::string* source = nullptr;
+        size_t number = 0;
+        Secret line;
+        const char* lineEnd = "";
+        bool overlong = false;
+        Secret result;
+        std::string said;  // its messages (check's: its problem), said in its turn
+        bool refused = false, notUtf8 = false;
+    };
+    // A line taken, and whether the block is full now.
+    bool Take(const std::string& source, size_t number, const std::string* line, const char* lineEnd);
+
+    std::vector<Pending> m_block;
+    size_t m_pending = 0;  // the first m_pending of m_block are taken
+};
+
+class Batch : LineBlock {
 public:
     // out receives one line per input line. A password must be UTF-8 text
     // without control characters; with anyBytes, any bytes but a line break
@@ -45,12 +67,16 @@ public:
     {
     }
 
-    // One line of source ("-" for standard input), without its line end;
-    // its result ends with lineEnd. Warnings and failures go to standard
-    // error as "NAME:LINE: message".
+    // One line of source ("-" for standard input, which must outlive the
+    // next Flush), without its line end; its result ends with lineEnd.
+    // Warnings and failures go to standard error as "NAME:LINE: message".
+    // Lines are converted a block at a time, on all cores.
     void TakeLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd);
     // A line longer than any password or text, refused unread.
     void TakeOverlongLine(const std::string& source, size_t number, const char* lineEnd);
+    // The lines taken so far converted, their messages said and their
+    // results kept, in their order.
+    void Flush();
 
     size_t Failures() const { return m_failures; }
     // Whether a password was refused as not UTF-8: the file is in another
@@ -58,7 +84,8 @@ public:
     bool NotUtf8() const { return m_notUtf8; }
 
 private:
-    void Keep(const std::string& result, const char* lineEnd);
+    void Convert(Pending& pending) const;
+    void Keep(const Secret& result, const char* lineEnd);
 
     const Conversion& m_conversion;
     BatchKeys m_keys;
@@ -69,12 +96,13 @@ private:
 };
 
 // check's report: "NAME:LINE: ok", or what is wrong with the line's text.
-class Check {
+class Check : LineBlock {
 public:
     Check(const std::string& key, SecretBuffer& out, bool anyBytes) : m_key(key), m_out(out), m_anyBytes(anyBytes) {}
 
     void TakeLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd);
     void TakeOverlongLine(const std::string& source, size_t number, const char* lineEnd);
+    void Flush();
 
     size_t Failures() const { return m_failures; }
 

@@ -5,7 +5,7 @@
 #include "KeyText.h"
 #include "Messages.h"
 #include "Output.h"
-#include "Secret.h"
+#include "platform/Secret.h"
 #include "Terminal.h"
 #include "platform/Platform.h"
 #include "TextFormat.h"
@@ -31,8 +31,10 @@ const char* LineEndFor(const char* inputEnd)
 // from held when it is the file being rewritten in place. A file rewritten
 // in place keeps its bytes but the texts: its line ends, a last line
 // without one, its byte order mark (put into kept).
+// out, when given, takes what the lines made as they are read.
 template <typename Lines>
-void ReadLines(Lines& lines, const std::string& name, Output* held = nullptr, SecretBuffer* kept = nullptr)
+void ReadLines(Lines& lines, const std::string& name, Output* held = nullptr, SecretBuffer* kept = nullptr,
+               Output* out = nullptr)
 {
     InputFile input;
     if (held)
@@ -50,13 +52,19 @@ void ReadLines(Lines& lines, const std::string& name, Output* held = nullptr, Se
         }
         const char* const end = kept ? reader.LineEndAsIs() : LineEndFor(reader.LineEnd());
         switch (got) {
-        case LineReader::Got::Line: lines.TakeLine(name, number, reader.Line(), end); break;
+        case LineReader::Got::Line:
+            lines.TakeLine(name, number, reader.Line(), end);
+            if (out)
+                out->Spill();
+            break;
         case LineReader::Got::Overlong: lines.TakeOverlongLine(name, number, end); break;
-        case LineReader::Got::End: return;
-        case LineReader::Got::Error: FailWithErrno(InputName(name), errno);
-        case LineReader::Got::Utf16:
-            Fail(ExitRefused, InputName(name) + " is UTF-16 text (it starts with a UTF-16 byte order mark); "
-                              "save it as UTF-8: " + platform::Utf8Advice(InputName(name), true));
+        case LineReader::Got::End: lines.Flush(); return;
+        case LineReader::Got::Error: {
+            const int error = errno;
+            lines.Flush();
+            FailWithErrno(InputName(name), error);
+        }
+        case LineReader::Got::Utf16: Fail(ExitRefused, Utf16Refusal(InputName(name), InputName(name)));
         }
     }
 }
@@ -76,11 +84,6 @@ public:
     }
     Job(const Job&) = delete;
     Job& operator=(const Job&) = delete;
-    ~Job()
-    {
-        Wipe(m_key);
-        Wipe(m_newKey);
-    }
 
     const std::vector<std::string>& Inputs() const { return m_inputs; }
     Output& OutputFor(size_t input) { return *m_outputs[m_options.inPlace ? input : 0]; }
@@ -89,9 +92,9 @@ public:
     void Read(Lines& lines, size_t i)
     {
         if (m_options.inPlace)
-            ReadLines(lines, m_inputs[i], &OutputFor(i), &OutputFor(i).Buffer());
+            ReadLines(lines, m_inputs[i], &OutputFor(i), &OutputFor(i).Buffer(), &OutputFor(i));
         else
-            ReadLines(lines, m_inputs[i]);
+            ReadLines(lines, m_inputs[i], nullptr, nullptr, &OutputFor(i));
     }
 
     // The key text is asked for twice when it will encipher.
@@ -107,11 +110,11 @@ public:
         m_newKey = FindKeyText({"new key text", "--new-key-file", m_options.newKeyFile, "ZELTCRYPT_NEW_KEY",
                                 "New key text: ", true},
                                m_inputs);
-        if (MakeTheSameKey(m_key, m_newKey))
+        if (MakeTheSameKey(m_key.Text(), m_newKey.Text()))
             Fail(ExitRefused, "the new key text makes the same key as the old one (only the first 16 bytes count)");
     }
-    const std::string& Key() const { return m_key; }
-    const std::string& NewKey() const { return m_newKey; }
+    const std::string& Key() const { return m_key.Text(); }
+    const std::string& NewKey() const { return m_newKey.Text(); }
 
     void WriteAll() { WriteOutputs(m_outputs); }
 
@@ -141,20 +144,29 @@ private:
             m_outputs.back()->Prepare();
             return;
         }
-        std::vector<size_t> order(m_inputs.size());
+        // A file given twice, by any names, is rewritten once, as the
+        // first of them.
+        std::vector<std::string> named;
         std::vector<FileId> ids;
-        for (size_t i = 0; i < m_inputs.size(); ++i) {
+        for (const auto& name : m_inputs) {
+            const FileId id = IdOf(name);
+            const auto first = std::find(ids.begin(), ids.end(), id);
+            if (first != ids.end()) {
+                Warn(InputName(name) + " is " + InputName(named[static_cast<size_t>(first - ids.begin())]) +
+                     " again; it is rewritten once");
+                continue;
+            }
+            named.push_back(name);
+            ids.push_back(id);
+            m_outputs.push_back(std::make_unique<Output>(name, kind));
+        }
+        m_inputs = named;
+        std::vector<size_t> order(m_inputs.size());
+        for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
-            ids.push_back(IdOf(m_inputs[i]));
-            m_outputs.push_back(std::make_unique<Output>(m_inputs[i], kind));
-        }
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ids[a] < ids[b]; });
-        for (size_t i = 0; i < order.size(); ++i) {
-            for (size_t j = 0; j < i; ++j)
-                if (ids[order[j]] == ids[order[i]])
-                    Fail(ExitRefused, InputName(m_inputs[order[i]]) + " is given twice; it is rewritten once");
-            m_outputs[order[i]]->Prepare(true);
-        }
+        for (const size_t i : order)
+            m_outputs[i]->Prepare(true);
     }
 
     // Files are compared as files, whatever names reach them: an output that
@@ -184,34 +196,39 @@ private:
     const char* m_outputIsInput;
     std::vector<std::string> m_inputs;
     std::vector<std::unique_ptr<Output>> m_outputs;
-    std::string m_key, m_newKey;
+    Secret m_key, m_newKey;
 };
 
 // What tells the three conversions apart, beside what they do to a line.
+enum ConversionFlags : unsigned {
+    Enciphers = 1 << 0,       // the key text is asked for twice at a prompt
+    Rekeys = 1 << 1,          // a new key text too
+    AsksOnTerminal = 1 << 2,  // with no files and a terminal, one password is asked for
+};
 struct ConversionCommand {
     const Conversion& conversion;
     Output::Kind output;
+    unsigned flags;
     const char* outputIsInput;  // what to add when an output is also an input
-    bool enciphers;             // the key text is asked for twice at a prompt
-    bool rekeys;                // a new key text too
-    bool asksOnTerminal;        // with no files and a terminal, one password is asked for
+    bool Has(unsigned flag) const { return (flags & flag) != 0; }
 };
 
 // Every line of every input converted, or nothing written.
 void Convert(const ConversionCommand& command, const Options& options)
 {
     Job job(options, command.output, command.outputIsInput);
-    job.TakeKey(command.enciphers);
-    if (command.rekeys)
+    job.TakeKey(command.Has(Enciphers));
+    if (command.Has(Rekeys))
         job.TakeNewKey();
     const BatchKeys keys{job.Key(), job.NewKey()};
     // On a terminal one password is asked for twice without echo, as
     // htpasswd does, instead of being read as echoed lines.
-    if (command.asksOnTerminal && options.files.empty() && InputIsTerminal()) {
-        std::string password = AskTwiceIfNeeded({"Password: ", "Repeat the password: ", "password", 2});
-        const WipeAtEnd wipe(password);
+    if (command.Has(AsksOnTerminal) && options.files.empty() && InputIsTerminal()) {
+        const Secret password = AskTwiceIfNeeded({"Password: ", "Repeat the password: ", "password", 2});
         Batch batch(command.conversion, keys, job.OutputFor(0).Buffer(), options.anyBytes);
-        batch.TakeLine("-", 1, password, LineEndFor("\n"));
+        const std::string standardInput = "-";
+        batch.TakeLine(standardInput, 1, password.Text(), LineEndFor("\n"));
+        batch.Flush();
         if (batch.Failures())
             Leave(ExitRefused);  // the line's message is said
         job.WriteAll();
@@ -235,17 +252,17 @@ void Convert(const ConversionCommand& command, const Options& options)
 
 void Encrypt(const Options& options)
 {
-    Convert({Encryption, Output::Kind::Texts, "", true, false, true}, options);
+    Convert({Encryption, Output::Kind::Texts, Enciphers | AsksOnTerminal, ""}, options);
 }
 
 void Decrypt(const Options& options)
 {
-    Convert({Decryption, Output::Kind::Passwords, "", false, false, false}, options);
+    Convert({Decryption, Output::Kind::Passwords, 0, ""}, options);
 }
 
 void Rekey(const Options& options)
 {
-    Convert({Rekeying, Output::Kind::Texts, "; use --in-place to rewrite a file", false, true, false}, options);
+    Convert({Rekeying, Output::Kind::Texts, Rekeys, "; use --in-place to rewrite a file"}, options);
 }
 
 void CheckTexts(const Options& options)

@@ -1,6 +1,7 @@
 #include "Files.h"
 
-#include "Secret.h"
+#include "platform/Platform.h"
+#include "platform/Secret.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,6 +21,21 @@ FileId IdOfStandardOutput()
 FileId IdOfStandardError()
 {
     return platform::IdOfDescriptor(2);
+}
+
+Start StartOf(const char* bytes, size_t size)
+{
+    if (size >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+        return Start::Utf16;
+    if (size >= 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF')
+        return Start::Utf8Mark;
+    return Start::Plain;
+}
+
+std::string Utf16Refusal(const std::string& subject, const std::string& shownName)
+{
+    return subject + " is UTF-16 text (it starts with a UTF-16 byte order mark); save it as UTF-8: " +
+        platform::Utf8Advice(shownName, true);
 }
 
 InputFile::~InputFile()
@@ -53,18 +69,17 @@ long InputFile::Read(char* into, size_t size)
 
 LineReader::LineReader(InputFile& input) : m_input(input)
 {
-    m_line.reserve(MaxLine + 2);  // so that it never moves
+    m_line.Reserve(MaxLine + 2);  // so that it never moves
 }
 
 LineReader::~LineReader()
 {
-    Wipe(m_line);
     zeltcrypt::Wipe(m_chunk, sizeof m_chunk);
 }
 
 LineReader::Got LineReader::Next()
 {
-    m_line.clear();
+    m_line.Clear();
     bool ended = false;
     bool seen = false, overlong = false;
     for (;;) {
@@ -84,10 +99,10 @@ LineReader::Got LineReader::Next()
             // The byte order mark is in the first read unless the input
             // trickles in a byte at a time; then it is taken as bytes.
             m_started = true;
-            if (m_have >= 2 && ((m_chunk[0] == '\xFF' && m_chunk[1] == '\xFE') ||
-                                (m_chunk[0] == '\xFE' && m_chunk[1] == '\xFF')))
+            const Start start = StartOf(m_chunk, m_have);
+            if (start == Start::Utf16)
                 return Got::Utf16;
-            if (m_have >= 3 && m_chunk[0] == '\xEF' && m_chunk[1] == '\xBB' && m_chunk[2] == '\xBF') {
+            if (start == Start::Utf8Mark) {
                 m_at = 3;
                 m_droppedMark = true;
                 if (m_at == m_have)
@@ -103,7 +118,7 @@ LineReader::Got LineReader::Next()
         if (!overlong && m_line.size() + taken > MaxLine + 1)
             overlong = true;
         if (!overlong)
-            m_line.append(start, taken);
+            m_line.Append(start, taken);
         m_at += taken;
         if (end) {
             ++m_at;
@@ -119,29 +134,29 @@ LineReader::Got LineReader::Next()
     if (ended)  // a last line without one keeps the line end before it
         m_lineEnd = crlf ? "\r\n" : "\n";
     if (overlong || m_line.size() > MaxLine) {
-        Wipe(m_line);
+        m_line.Clear();
         return Got::Overlong;
     }
     return Got::Line;
 }
 
-bool ReadKeyFileStart(const std::string& name, size_t limit, std::string& content)
+bool ReadKeyFileStart(const std::string& name, size_t limit, Secret& content)
 {
     const int fd = platform::OpenForReading(name, false);
     if (fd < 0)
         return false;
     char chunk[256];
-    content.reserve(limit + sizeof chunk);  // never moves, so no copy is left behind
+    content.Reserve(limit + sizeof chunk);  // never moves
     const size_t most = platform::IsRegularDescriptor(fd) ? sizeof chunk : 1;
     bool ok = true;
-    while (content.size() < limit && content.find('\n') == std::string::npos) {
+    while (content.size() < limit && content.Text().find('\n') == std::string::npos) {
         const size_t want = limit - content.size() < most ? limit - content.size() : most;
         const long got = platform::ReadSome(fd, chunk, want);
         if (got <= 0) {
             ok = got == 0;
             break;
         }
-        content.append(chunk, static_cast<size_t>(got));
+        content.Append(chunk, static_cast<size_t>(got));
     }
     const int error = errno;
     zeltcrypt::Wipe(chunk, sizeof chunk);

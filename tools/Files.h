@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/FileSystem.h"
+#include "platform/Secret.h"
 
 #include <string>
 
@@ -16,17 +17,26 @@ using platform::OtherReadersOf;
 
 // The identity of the file that name reaches ("-": standard input).
 FileId IdOf(const std::string& name);
-FileId IdOfStandardOutput();  // known only when it is a regular file or a pipe
+FileId IdOfStandardOutput();  // known only for a regular file, a pipe or a socket (on Windows a file)
 FileId IdOfStandardError();
 
 // What Notepad's "UTF-8 with BOM" starts with.
 constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
 
+// What the first bytes of an input or a key file say of its encoding:
+// decided here, once, for both. Utf16: a UTF-16 byte order mark (Notepad's
+// "Unicode"), either order; Utf8Mark: the UTF-8 one.
+enum class Start { Plain, Utf8Mark, Utf16 };
+Start StartOf(const char* bytes, size_t size);
+// The refusal of an input in UTF-16, subject naming it ("the key file
+// NAME", or its name), with how to save it as UTF-8 on the platform.
+std::string Utf16Refusal(const std::string& subject, const std::string& shownName);
+
 // A line read up to its "\n" loses one "\r" before it: a CRLF line end.
-inline void DropCarriageReturn(std::string& line)
+inline void DropCarriageReturn(Secret& line)
 {
     if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+        line.Resize(line.size() - 1);
 }
 
 // An input, open for reading. It takes no lock: a file that rekey
@@ -65,7 +75,7 @@ public:
     ~LineReader();
 
     Got Next();  // Error with errno set
-    const std::string& Line() const { return m_line; }
+    const std::string& Line() const { return m_line.Text(); }
     // The line end of the last line: "\r\n" or "\n" (for a last line
     // without one, that of the line before), for an output that keeps them.
     const char* LineEnd() const { return m_lineEnd; }
@@ -75,7 +85,7 @@ public:
 
 private:
     InputFile& m_input;
-    std::string m_line;
+    Secret m_line;
     char m_chunk[1 << 16];
     size_t m_at = 0, m_have = 0;
     bool m_started = false, m_droppedMark = false, m_ended = true;
@@ -87,6 +97,6 @@ private:
 // device) is read a byte at a time, so that nothing after the key text's
 // line is taken from it, and is never waited for without a writer.
 // false with errno set when it cannot be read.
-bool ReadKeyFileStart(const std::string& name, size_t limit, std::string& content);
+bool ReadKeyFileStart(const std::string& name, size_t limit, Secret& content);
 
 }  // namespace zeltcrypt_tool

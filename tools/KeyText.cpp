@@ -2,7 +2,7 @@
 
 #include "Files.h"
 #include "Messages.h"
-#include "Secret.h"
+#include "platform/Secret.h"
 #include "Terminal.h"
 #include "platform/Platform.h"
 #include "zeltcrypt/zeltcrypt.h"
@@ -16,56 +16,47 @@ constexpr size_t FullKeyLength = ZELTCRYPT_KEY_BYTES;  // a shorter text is zero
 constexpr size_t KeyFileLimit = 4096;  // read of a key file, far beyond a key text's 32 bytes
 
 // The first line without its line end: the same rule for files and variables.
-std::string FirstLine(std::string text)
+Secret FirstLine(Secret text)
 {
-    const size_t end = text.find('\n');
-    if (end != std::string::npos) {
-        zeltcrypt::Wipe(&text[end], text.size() - end);
-        text.resize(end);
-    }
+    const size_t end = text.Text().find('\n');
+    if (end != std::string::npos)
+        text.Resize(end);
     DropCarriageReturn(text);
     return text;
 }
 
-std::string FromFile(const std::string& name, const std::vector<std::string>& inputs)
+Secret FromFile(const std::string& name, const std::vector<std::string>& inputs)
 {
     const std::string shown = FileName(name);
     const FileId key = IdOf(name);
     for (const auto& input : inputs)
         if (key == IdOf(input))
             Fail(ExitUsage, "the key file " + shown + " is also an input (" + InputName(input) + "); give them apart");
-    std::string content;
-    if (!ReadKeyFileStart(name, KeyFileLimit, content)) {
-        const int error = errno;
-        Wipe(content);
-        FailWithErrno(shown, error);
-    }
+    Secret content;
+    if (!ReadKeyFileStart(name, KeyFileLimit, content))
+        FailWithErrno(shown, errno);
     // Notepad's "Unicode": every other byte is zero, and the key text is
     // not the bytes that a host would send.
-    if (content.compare(0, 2, "\xFF\xFE") == 0 || content.compare(0, 2, "\xFE\xFF") == 0) {
-        Wipe(content);
-        Fail(ExitRefused, "the key file " + shown + " is UTF-16 text (it starts with a UTF-16 byte order mark); "
-                          "save it as UTF-8: " + platform::Utf8Advice(shown, true));
-    }
-    if (content.find('\n') == std::string::npos && content.size() >= KeyFileLimit) {
-        Wipe(content);
+    const Start start = StartOf(content.c_str(), content.size());
+    if (start == Start::Utf16)
+        Fail(ExitRefused, Utf16Refusal("the key file " + shown, shown));
+    if (content.Text().find('\n') == std::string::npos && content.size() >= KeyFileLimit)
         Fail(ExitRefused, "the key file " + shown + " has no line end in its first " + std::to_string(KeyFileLimit) +
                               " bytes; a key text is at most " + std::to_string(ZELTCRYPT_KEY_TEXT_MAX) + " bytes");
-    }
+    if (platform::BelongsToAnother(name))
+        Warn("the key file " + shown + " belongs to another user, who can change the key text in it");
     if (const auto readers = OtherReadersOf(name))
         Warn("the key file " + shown + " can be read by others (" + readers->who + "); " + readers->remedy);
-    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    if (start == Start::Utf8Mark)
         Warn("the key file " + shown + " starts with a UTF-8 byte order mark; its 3 bytes are part "
              "of the key text");
-    std::string line = FirstLine(std::move(content));
-    if (line.find('\0') != std::string::npos) {
-        Wipe(line);
+    Secret line = FirstLine(std::move(content));
+    if (line.Text().find('\0') != std::string::npos)
         Fail(ExitRefused, "the key file " + shown + " holds a zero byte in its first line");
-    }
     return line;
 }
 
-std::string FromTerminal(const KeySource& source)
+Secret FromTerminal(const KeySource& source)
 {
     try {
         // An empty answer is refused at once, as an empty key text is from anywhere.
@@ -77,20 +68,17 @@ std::string FromTerminal(const KeySource& source)
     }
 }
 
-// The key text wiped on every way out but the return. What the library
-// makes of it is said when it is not what its owner may think: only its
-// first 16 bytes make the key, and a space or tab at its end is part of it.
-void RequireUsable(std::string& key, const char* what)
+// What the library makes of a key text is said when it is not what its
+// owner may think: only its first 16 bytes make the key, and a space or tab
+// at its end is part of it.
+void RequireUsable(const Secret& key, const char* what)
 {
     const std::string the = std::string("the ") + what;
-    const auto refuse = [&key](const std::string& message) {
-        Wipe(key);
-        Fail(ExitRefused, message);
-    };
+    const auto refuse = [](const std::string& message) { Fail(ExitRefused, message); };
     if (key.empty())
         refuse(the + " is empty");
     // Typed at a prompt (Ctrl-@) it would cut the text short for the library.
-    if (key.find('\0') != std::string::npos)
+    if (key.Text().find('\0') != std::string::npos)
         refuse(the + " holds a zero byte");
     if (key.size() > ZELTCRYPT_KEY_TEXT_MAX)
         refuse(the + " is longer than " + std::to_string(ZELTCRYPT_KEY_TEXT_MAX) + " bytes");
@@ -105,19 +93,14 @@ void RequireUsable(std::string& key, const char* what)
 
 }  // namespace
 
-std::string FindKeyText(const KeySource& source, const std::vector<std::string>& inputs)
+Secret FindKeyText(const KeySource& source, const std::vector<std::string>& inputs)
 {
-    std::string key;
-    if (!source.file.empty())
+    Secret key;
+    if (!source.file.empty()) {
         key = FromFile(source.file, inputs);
-    else {
-        std::string text;
-        text.reserve(SecretCapacity);
-        if (platform::ReadEnvironment(source.environment, text))
-            key = FirstLine(std::move(text));
-        else
-            key = FromTerminal(source);
-        Wipe(text);
+    } else {
+        Secret text;
+        key = platform::ReadEnvironment(source.environment, text) ? FirstLine(std::move(text)) : FromTerminal(source);
     }
     RequireUsable(key, source.what);
     return key;

@@ -2,6 +2,8 @@
 // never comes from the command line, where process lists would show it.
 #pragma once
 
+#include "platform/Secret.h"
+
 #include <string>
 #include <vector>
 
@@ -27,9 +29,9 @@ struct KeySource {
 // (which would cut it short for the library) or is too long for it; and a
 // key file in UTF-16. Warned about, once each: a key
 // text shorter or longer than the 16 bytes that make the key, one that ends
-// in spaces or tabs, a key file that starts with a byte order mark, and
-// one that others may read.
-std::string FindKeyText(const KeySource& source, const std::vector<std::string>& inputs);
+// in spaces or tabs, a key file that starts with a byte order mark, one
+// that others may read, and one that belongs to another user.
+Secret FindKeyText(const KeySource& source, const std::vector<std::string>& inputs);
 
 // Whether two key texts make the same key: the same first 16 bytes, a
 // shorter text filled with zero bytes, as the library takes them. Compared

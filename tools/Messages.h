@@ -27,8 +27,8 @@ struct Exit {
 // "NAME: the reason" for the errno value of a failed call; status 1. name
 // is shown as it is: callers pass it through one of the names below.
 [[noreturn]] void FailWithErrno(const std::string& name, int error);
-// The reason for an errno value, platform::ErrorInUse and the others of
-// platform/FileSystem.h included.
+// The reason for a code of the platform's (platform/Errors.h) or of
+// Replacement.h.
 std::string ReasonFor(int error);
 
 // How messages name a file, its control characters escaped: "standard

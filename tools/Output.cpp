@@ -6,22 +6,27 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 
 namespace zeltcrypt_tool {
 namespace {
 
-using platform::Failure;
-using platform::Replacement;
-
-std::string Said(const std::string& name, const Failure& why)
+std::string Said(const std::string& name, int error)
 {
-    const std::string reason = why.error ? ReasonFor(why.error) + (why.words.empty() ? "" : " " + why.words) : why.words;
-    return OutputName(name) + ": " + reason;
+    return OutputName(name) + ": " + ReasonFor(error);
 }
 
 }  // namespace
 
 Output::Output(std::string name, Kind kind) : m_name(std::move(name)), m_kind(kind) {}
+
+Output::~Output()
+{
+    const std::string left = m_file.Abandon();
+    if (!left.empty())
+        Warn("the temporary file " + FileName(left) + " could not be removed; remove it, it holds a copy of " +
+             OutputName(m_name) + "'s new contents");
+}
 
 void Output::Prepare(bool inPlace)
 {
@@ -29,17 +34,18 @@ void Output::Prepare(bool inPlace)
         m_standardOutput = true;
         return;
     }
-    Failure why;
-    Replacement::Opened opened = m_file.Open(m_name, false, why);
-    if (opened == Replacement::Opened::Busy) {
+    int error = m_file.Open(m_name, false);
+    if (error == EWOULDBLOCK) {
+        // flock and LockFileEx say only that someone holds it.
         if (inPlace)
-            Fail(ExitRefused, OutputName(m_name) + ": another run is rewriting it; run again once it has ended");
-        Say(OutputName(m_name) + ": waiting for another run to finish with it");
-        opened = m_file.Open(m_name, true, why);
+            Fail(ExitRefused, OutputName(m_name) + ": another program holds a lock on it (another run of zeltcrypt?); "
+                                                   "run again once it has ended");
+        Say(OutputName(m_name) + ": waiting for the program that holds a lock on it (another run of zeltcrypt?)");
+        error = m_file.Open(m_name, true);
     }
-    if (opened != Replacement::Opened::Yes)
-        Fail(ExitRefused, Said(m_name, why));
-    if (m_file.Links() > 1)
+    if (error)
+        Fail(ExitRefused, Said(m_name, error));
+    if (m_file.Links() > 1 && m_file.What() == Replacement::Reached::File)
         Fail(ExitRefused, OutputName(m_name) + ": the file has " + std::to_string(m_file.Links()) +
                               " hard links; replacing it would split them");
 }
@@ -56,11 +62,36 @@ bool Output::Exists() const
 
 int Output::OpenForReading()
 {
-    Failure why;
-    const int fd = m_file.OpenHeldForReading(why);
-    if (fd < 0)
-        Fail(ExitRefused, Said(m_name, why));
+    int fd = -1;
+    if (const int error = m_file.ReadHeld(fd))
+        Fail(ExitRefused, Said(m_name, error));
     return fd;
+}
+
+Replacement::Rights Output::RightsOfNewFile() const
+{
+    return m_kind == Kind::Key ? Replacement::Rights::OwnerOnly
+        : Exists()             ? Replacement::Rights::Kept
+        : m_kind == Kind::Passwords ? Replacement::Rights::OwnerOnly
+                                    : Replacement::Rights::Default;
+}
+
+void Output::FailToWrite(int error)
+{
+    if (m_file.FolderRefused())
+        Fail(ExitRefused, OutputName(m_name) + ": its folder " + FileName(m_file.Folder()) +
+                              " refuses a new file beside it (" + ReasonFor(error) + ")");
+    Fail(ExitRefused, Said(m_name, error));
+}
+
+void Output::Spill()
+{
+    constexpr size_t GoodPart = 1 << 20;
+    if (m_standardOutput || !m_file.Streams() || m_buffer.Size() < GoodPart)
+        return;
+    if (const int error = m_file.Append(m_buffer.Data(), m_buffer.Size(), RightsOfNewFile()))
+        FailToWrite(error);
+    m_buffer.Clear();
 }
 
 void Output::Write()
@@ -72,38 +103,55 @@ void Output::Write()
             FailWithErrno(OutputName(m_name), errno);
         return;
     }
-    const bool replaced = Exists();
-    const Replacement::Rights rights = m_kind == Kind::Key ? Replacement::Rights::OwnerOnly
-        : replaced                                         ? Replacement::Rights::Kept
-        : m_kind == Kind::Passwords                        ? Replacement::Rights::OwnerOnly
-                                                           : Replacement::Rights::Default;
-    Failure why;
-    if (!m_file.Write(m_buffer.Data(), m_buffer.Size(), rights, why))
-        Fail(ExitRefused, Said(m_name, why));
+    // The passwords are as readable as the file was: said, not changed,
+    // since its owner chose who may read it.
+    if (Exists() && m_kind == Kind::Passwords)
+        if (const auto readers = OtherReadersOf(m_name))
+            Warn(OutputName(m_name) + " can be read by others (" + readers->who + "), and so can the passwords "
+                 "written into it; " + readers->remedy);
+    if (const int error = m_file.Write(m_buffer.Data(), m_buffer.Size(), RightsOfNewFile()))
+        FailToWrite(error);
 }
 
-bool Output::Commit(std::string& reason)
+bool Output::Commit(bool alone, std::string& reason)
 {
-    Failure why;
-    if (m_standardOutput || m_file.Commit(why))
+    if (m_standardOutput)
         return true;
-    reason = Said(m_name, why);
+    const int error = m_file.Commit(alone);
+    if (!error)
+        return true;
+    reason = Said(m_name, error);
+    if (!m_file.LeftOver().empty())
+        reason += " (what it held is in " + FileName(m_file.LeftOver()) + ")";
     return false;
 }
 
 bool Output::Undo(std::string& reason)
 {
-    Failure why;
-    if (m_standardOutput || m_file.Undo(why))
+    if (m_standardOutput)
         return true;
-    reason = Said(m_name, why);
+    const int error = m_file.Undo();
+    if (!error)
+        return true;
+    const std::string left = m_file.LeftOver();
+    reason = Said(m_name, error) + (m_file.What() == Replacement::Reached::File
+                                        ? "; it could not be put back (what it held is in " + FileName(left) + ")"
+                                        : "; the new file could not be removed");
     return false;
 }
 
-void Output::Finish()
+bool Output::Finish()
 {
-    if (!m_standardOutput)
-        m_file.Finish();
+    if (m_standardOutput)
+        return true;
+    if (m_file.Finish())
+        Warn("the replaced contents of " + OutputName(m_name) + " could not be removed; they are in " +
+             FileName(m_file.LeftOver()));
+    const int error = m_file.SyncFolder();
+    if (error)
+        Say(OutputName(m_name) + ": it was replaced, but its folder could not be synced (" + ReasonFor(error) +
+            "); a crash may still lose the change");
+    return error == 0;
 }
 
 void WriteOutputs(const std::vector<Output*>& outputs)
@@ -113,16 +161,24 @@ void WriteOutputs(const std::vector<Output*>& outputs)
     std::string reason;
     {
         const platform::TemporariesHeld noEnding;
+        // The undo needs no handle and little memory, but what it needs
+        // must not be what the failure used up: a reserve, let go of first.
+        std::unique_ptr<char[]> reserve(new char[1 << 16]);
         size_t committed = 0;
-        while (committed < outputs.size() && outputs[committed]->Commit(reason))
-            ++committed;
+        try {
+            while (committed < outputs.size() && outputs[committed]->Commit(outputs.size() == 1, reason))
+                ++committed;
+        } catch (const std::bad_alloc&) {
+            reason = OutputName(outputs[committed]->Name()) + ": out of memory";
+        }
         if (committed < outputs.size()) {
+            reserve.reset();
             Say(reason);
             bool back = true;
+            ++committed;  // the one that failed may have swapped before it did
             while (committed-- > 0) {
                 if (!outputs[committed]->Undo(reason)) {
-                    Say(reason + "; it could not be put back (what it held is in " +
-                        FileName(outputs[committed]->Aside()) + ")");
+                    Say(reason);
                     back = false;
                 }
             }
@@ -131,8 +187,11 @@ void WriteOutputs(const std::vector<Output*>& outputs)
             Leave(ExitRefused);
         }
     }
+    bool synced = true;
     for (Output* out : outputs)
-        out->Finish();
+        synced = out->Finish() && synced;
+    if (!synced)
+        Leave(ExitRefused);
 }
 
 void WriteOutputs(const std::vector<std::unique_ptr<Output>>& outputs)

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "Files.h"
-#include "Secret.h"
-#include "platform/Replacement.h"
+#include "Replacement.h"
+#include "platform/Secret.h"
 
 #include <memory>
 #include <string>
@@ -20,6 +20,7 @@ public:
     // owner alone; a replaced file of texts or passwords keeps who may read it.
     enum class Kind { Texts, Passwords, Key };
     Output(std::string name, Kind kind);
+    ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
@@ -32,7 +33,7 @@ public:
     //   holds it, a run that rewrites it in place (inPlace) refuses, and any
     //   other run says so and waits.
     // Fails, with the reason said, for what cannot be written safely (see
-    // platform/Replacement.h).
+    // Replacement.h).
     void Prepare(bool inPlace = false);
 
     // What the name reaches, for telling outputs and inputs apart.
@@ -44,29 +45,42 @@ public:
     // so that it is the very file that is replaced. Fails with the reason said.
     int OpenForReading();
 
+    // A regular file is written as it is made: once the buffer holds a
+    // good part, its bytes go into the temporary file, so that memory does
+    // not grow with the output. Nothing is in place before Commit. Fails
+    // with the reason said.
+    void Spill();
     // Writes the bytes: into the temporary file (synced) for a regular
     // file, straight into the others. Fails with the reason said.
     void Write();
     // The temporary file in place of the file, the file kept aside until
     // Finish; for the others, nothing. false with "NAME: reason" in reason.
-    bool Commit(std::string& reason);
+    // alone: the only output of the run, which needs no undo.
+    bool Commit(bool alone, std::string& reason);
     bool Undo(std::string& reason);
-    void Finish();
-    std::string Aside() const { return m_file.Aside(); }
+    // The replaced file removed and the folder synced; what fails is said,
+    // and false when the folder could not be synced.
+    bool Finish();
 
 private:
+    Replacement::Rights RightsOfNewFile() const;
+    [[noreturn]] void FailToWrite(int error);
+
     std::string m_name;
     Kind m_kind;
     bool m_standardOutput = false;
-    platform::Replacement m_file;
+    Replacement m_file;
     SecretBuffer m_buffer;
 };
 
-// All or nothing across outputs: every temporary file is written and synced
-// before the first is swapped in, and should a later one fail, the earlier
-// ones are swapped back. No ending signal comes between the first swap and
-// the last; only a crash there leaves some replaced. Fails with the reasons
-// said.
+// The files of a run replaced with new contents, all or nothing: every
+// temporary file is written and synced before the first is swapped in, and
+// should a later one fail, the earlier ones are swapped back. No ending
+// signal comes between the first swap and the last; only a crash there
+// leaves some replaced, with what they held beside them. Each Output is
+// made with its name and kind, Prepared (before anything is read, so that
+// the files are held and locked), and filled through Buffer(); then this
+// writes them. Fails with the reasons said.
 void WriteOutputs(const std::vector<Output*>& outputs);
 void WriteOutputs(const std::vector<std::unique_ptr<Output>>& outputs);
 

@@ -2,23 +2,21 @@
 
 #include "Files.h"
 #include "Messages.h"
-#include "Secret.h"
+#include "platform/Secret.h"
 
 namespace zeltcrypt_tool {
 namespace {
 
 constexpr const char* NoTerminal = "there is no terminal to ask on";
 
-std::string AskOnce(const char* prompt)
+Secret AskOnce(const char* prompt)
 {
-    // One string returned on every path, so that it is never copied.
-    std::string line;
-    line.reserve(SecretCapacity);
+    Secret line;
     switch (platform::AskHidden(prompt, line)) {
     case platform::Prompted::Answer: break;
-    case platform::Prompted::NoTerminal: Wipe(line); Fail(ExitUsage, NoTerminal);
-    case platform::Prompted::Ended: Wipe(line); Fail(ExitRefused, "no answer was entered");
-    case platform::Prompted::Interrupted: Wipe(line); Leave(ExitRefused);  // the signal said nothing
+    case platform::Prompted::NoTerminal: Fail(ExitUsage, NoTerminal);
+    case platform::Prompted::Ended: Fail(ExitRefused, "no answer was entered");
+    case platform::Prompted::Interrupted: Leave(ExitRefused);  // the signal said nothing
     }
     DropCarriageReturn(line);
     return line;
@@ -26,32 +24,18 @@ std::string AskOnce(const char* prompt)
 
 }  // namespace
 
-std::string AskTwiceIfNeeded(const Question& question)
+Secret AskTwiceIfNeeded(const Question& question)
 {
     const std::string the = std::string("the ") + question.what;
-    // One string returned on every path, so that it is never copied.
-    std::string first = AskOnce(question.prompt);
+    Secret first = AskOnce(question.prompt);
     for (int retries = question.emptyRetries; first.empty(); --retries) {
         if (retries == 0)
             Fail(ExitRefused, the + " is empty");
         Say(the + " is empty; type it again");
         first = AskOnce(question.prompt);
     }
-    if (question.repeatPrompt) {
-        bool same = false;
-        try {
-            std::string second = AskOnce(question.repeatPrompt);
-            same = first == second;
-            Wipe(second);
-        } catch (const Exit&) {
-            Wipe(first);
-            throw;
-        }
-        if (!same) {
-            Wipe(first);
-            Fail(ExitRefused, the + "s entered differ");
-        }
-    }
+    if (question.repeatPrompt && !(AskOnce(question.repeatPrompt) == first))
+        Fail(ExitRefused, the + "s entered differ");
     return first;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/Prompt.h"
+#include "platform/Secret.h"
 
 #include <string>
 
@@ -27,6 +28,6 @@ struct Question {
 // pressed, as easily twice as once) is no answer: it is asked for again,
 // then refused ("the <what> is empty"). Fails, with the reason said, when
 // there is no terminal (status 2) or the input ends first.
-std::string AskTwiceIfNeeded(const Question& question);
+Secret AskTwiceIfNeeded(const Question& question);
 
 }  // namespace zeltcrypt_tool

@@ -19,63 +19,64 @@ namespace {
 
 void ShowHelp(const Options& options);
 
-// The commands, one row each: the parser's set-up, the names help knows,
-// the list the messages give, each command's own examples, its options and
-// the function that does its work.
+// What a command takes beside its name, as flags of its row.
+enum Takes : unsigned {
+    TakesKeyFile = 1 << 0,   // --key-file
+    TakesNewKey = 1 << 1,    // --new-key-file and --in-place
+    TakesOutput = 1 << 2,    // -o
+    TakesAnyBytes = 1 << 3,  // --any-bytes
+    TakesForce = 1 << 4,     // --force
+    TakesFiles = 1 << 5,     // FILE...
+    TakesCommand = 1 << 6,   // COMMAND, help's
+};
+constexpr unsigned Converts = TakesKeyFile | TakesOutput | TakesAnyBytes | TakesFiles;
+
+// The commands, one row each: its name, the function that does its work,
+// what it takes, the summary help gives, and its own examples (the first
+// is the general help's). The parser's set-up, the names help knows and
+// the list the messages give all come from here.
 struct CommandSpec {
     const char* name;
-    const char* summary;
-    std::vector<std::string> (*examples)();  // the first is the general help's
     void (*run)(const Options&);
-    struct {
-        bool keyFile;   // --key-file
-        bool newKey;    // --new-key-file and --in-place
-        bool output;    // -o
-        bool anyBytes;  // --any-bytes
-        bool force;     // --force
-        bool files;     // FILE...
-        bool command;   // COMMAND, help's
-    } takes;
+    unsigned takes;
+    const char* summary;
+    std::vector<std::string> (*examples)();
+    bool Takes(unsigned what) const { return (takes & what) != 0; }
 };
 
 const CommandSpec Commands[] = {
-    {"encrypt", "encrypt one password per line into texts",
+    {"encrypt", Encrypt, Converts, "encrypt one password per line into texts",
      [] {
          return std::vector<std::string>{"  zeltcrypt encrypt --key-file app.key passwords.txt > texts.txt\n",
                                          "  zeltcrypt encrypt --key-file app.key -o texts.txt    (asks for a password)\n"};
-     },
-     Encrypt, {true, false, true, true, false, true, false}},
-    {"decrypt", "decrypt one text per line into passwords",
+     }},
+    {"decrypt", Decrypt, Converts, "decrypt one text per line into passwords",
      [] {
          return std::vector<std::string>{
              platform::VariableExample("ZELTCRYPT_KEY", "zeltcrypt decrypt -o passwords.txt texts.txt"),
              "  zeltcrypt decrypt --key-file app.key --any-bytes -o raw.txt texts.txt\n"};
-     },
-     Decrypt, {true, false, true, true, false, true, false}},
-    {"rekey", "re-encrypt texts under a new key text",
+     }},
+    {"rekey", Rekey, Converts | TakesNewKey, "re-encrypt texts under a new key text",
      [] {
          return std::vector<std::string>{
              "  zeltcrypt rekey --key-file old.key --new-key-file new.key --in-place texts.txt\n",
              "  zeltcrypt rekey --key-file old.key --new-key-file new.key -o new.txt texts.txt\n"};
-     },
-     Rekey, {true, true, true, true, false, true, false}},
-    {"check", "report whether each text is sound; shows no password",
+     }},
+    {"check", CheckTexts, TakesKeyFile | TakesAnyBytes | TakesFiles,
+     "report whether each text is sound; shows no password",
      [] {
          return std::vector<std::string>{"  zeltcrypt check --key-file app.key texts.txt\n",
                                          "  zeltcrypt check --key-file app.key *.txt\n"};
-     },
-     CheckTexts, {true, false, false, true, false, true, false}},
-    {"new-key", "make a fresh key text from the system's random numbers",
+     }},
+    {"new-key", MakeNewKey, TakesOutput | TakesForce, "make a fresh key text from the system's random numbers",
      [] {
          // -o, never a redirection: a shell's file is readable by others under
          // umask 022, and Windows PowerShell 5.1's is UTF-16.
          return std::vector<std::string>{"  zeltcrypt new-key -o app.key\n",
                                          "  zeltcrypt new-key --force -o app.key   (rekey its texts first)\n"};
-     },
-     MakeNewKey, {false, false, true, false, true, false, false}},
-    {"help", "show this help, or a command's",
-     [] { return std::vector<std::string>{"  zeltcrypt help rekey\n"}; },
-     ShowHelp, {false, false, false, false, false, false, true}},
+     }},
+    {"help", ShowHelp, TakesCommand, "show this help, or a command's",
+     [] { return std::vector<std::string>{"  zeltcrypt help rekey\n"}; }},
 };
 
 const CommandSpec* FindCommand(const std::string& name)
@@ -129,31 +130,30 @@ CLI::App* AddCommand(CLI::App& app, Parsed& parsed, const CommandSpec& command)
 {
     Options& options = parsed.options;
     CLI::App* sub = app.add_subcommand(command.name, command.summary);
-    sub->footer(command.takes.command ? "" : CommandFooter(command));
-    const auto& takes = command.takes;
-    if (takes.keyFile)
+    sub->footer(command.Takes(TakesCommand) ? "" : CommandFooter(command));
+    if (command.Takes(TakesKeyFile))
         parsed.fileOptions.push_back(
             sub->add_option("--key-file", options.keyFile, "its first line is the key text")->type_name("FILE"));
-    if (takes.newKey)
+    if (command.Takes(TakesNewKey))
         parsed.fileOptions.push_back(sub->add_option("--new-key-file", options.newKeyFile,
                                                      "its first line is the new key text")
                                          ->type_name("FILE"));
-    if (takes.output) {
-        CLI::Option* output =
-            sub->add_option("-o,--output", options.output,
-                            takes.files ? "write there, once all lines convert" : "write there, for its owner only")
-                ->type_name("FILE");
+    if (command.Takes(TakesOutput)) {
+        CLI::Option* output = sub->add_option("-o,--output", options.output,
+                                              command.Takes(TakesFiles) ? "write there, once all lines convert"
+                                                                        : "write there, for its owner only")
+                                  ->type_name("FILE");
         parsed.fileOptions.push_back(output);
-        if (takes.newKey)
+        if (command.Takes(TakesNewKey))
             sub->add_flag("--in-place", options.inPlace, "rewrite each FILE in place")->excludes(output);
     }
-    if (takes.force)
+    if (command.Takes(TakesForce))
         sub->add_flag("--force", options.force, "replace the FILE of -o if it exists");
-    if (takes.anyBytes)
+    if (command.Takes(TakesAnyBytes))
         sub->add_flag("--any-bytes", options.anyBytes, "take passwords that are not UTF-8 text");
-    if (takes.files)
+    if (command.Takes(TakesFiles))
         sub->add_option("FILE", options.files, "inputs (- standard input); none: standard input")->type_name("");
-    if (takes.command)
+    if (command.Takes(TakesCommand))
         sub->add_option("COMMAND", options.helpFor, "the command to explain")->type_name("");
     sub->get_formatter()->column_width(24);
     return sub;
@@ -243,6 +243,12 @@ int Main(int argc, char** argv)
     RefuseEmptyValues(args);
     if (args.size() > 1 && args[1][0] != '-' && !FindCommand(args[1]))
         Fail(ExitUsage, "unknown command '" + FileName(args[1]) + "'; the commands are " + CommandList());
+    // Before a command only the help and the version are options; the
+    // parser would call anything else a missing command.
+    if (args.size() > 1 && args[1].size() > 1 && args[1][0] == '-' && args[1] != "--help" && args[1] != "-h" &&
+        args[1] != "--version")
+        Fail(ExitUsage, "unknown option " + FileName(args[1].substr(0, args[1].find('='))) +
+                            "; run 'zeltcrypt help' for the commands and their options");
     std::vector<char*> pointers;
     for (auto& arg : args)
         pointers.push_back(arg.data());

@@ -1,31 +1,36 @@
 /*
- * Preloaded into the tool by the tests: the last step of a replacement,
- * renameat2, meets what a file system or another program may do there.
+ * Preloaded into the tool by the tests: the last steps of a replacement
+ * meet what a file system or another program may do there.
  * - ZELTCRYPT_RENAME_FAILS=NAME: a rename onto NAME (a name in its folder)
  *   fails with EBUSY, as onto a mount point.
  * - ZELTCRYPT_RENAME_APPENDS=PATH: before the first rename, a line is
  *   appended to PATH, as another writer would.
+ * - ZELTCRYPT_RENAME_NO_EXCHANGE=1: renameat2 refuses RENAME_EXCHANGE
+ *   with EINVAL, as NFS and many FUSE file systems do.
+ * - ZELTCRYPT_FSYNC_KILLS=1: the first fsync ends the tool with SIGKILL,
+ *   as a crash would, with a temporary file written.
+ * - ZELTCRYPT_NO_TMPFILE=1: openat refuses O_TMPFILE with EOPNOTSUPP, as
+ *   file systems without it do.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-int renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned int flags)
+static int Refused(const char *to)
 {
-    static int (*real)(int, const char *, int, const char *, unsigned int);
-    static int appended;
-    if (!real)
-        *(void **)&real = dlsym(RTLD_NEXT, "renameat2");
     const char *fails = getenv("ZELTCRYPT_RENAME_FAILS");
     if (fails && strcmp(to, fails) == 0) {
         errno = EBUSY;
-        return -1;
+        return 1;
     }
+    static int appended;
     const char *appends = getenv("ZELTCRYPT_RENAME_APPENDS");
     if (appends && !appended) {
         appended = 1;
@@ -36,5 +41,69 @@ int renameat2(int fromFolder, const char *from, int toFolder, const char *to, un
             close(fd);
         }
     }
+    return 0;
+}
+
+int renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned int flags)
+{
+    static int (*real)(int, const char *, int, const char *, unsigned int);
+    if (!real)
+        *(void **)&real = dlsym(RTLD_NEXT, "renameat2");
+    if ((flags & RENAME_EXCHANGE) && getenv("ZELTCRYPT_RENAME_NO_EXCHANGE")) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (Refused(to))
+        return -1;
     return real(fromFolder, from, toFolder, to, flags);
+}
+
+int renameat(int fromFolder, const char *from, int toFolder, const char *to)
+{
+    static int (*real)(int, const char *, int, const char *);
+    if (!real)
+        *(void **)&real = dlsym(RTLD_NEXT, "renameat");
+    if (Refused(to))
+        return -1;
+    return real(fromFolder, from, toFolder, to);
+}
+
+static int OpenAt(const char *name, int folder, const char *path, int flags, va_list rest)
+{
+    int (*real)(int, const char *, int, ...);
+    *(void **)&real = dlsym(RTLD_NEXT, name);
+    const mode_t mode = (flags & O_CREAT) || (flags & __O_TMPFILE) == __O_TMPFILE ? va_arg(rest, mode_t) : 0;
+    if ((flags & __O_TMPFILE) == __O_TMPFILE && getenv("ZELTCRYPT_NO_TMPFILE")) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return real(folder, path, flags, mode);
+}
+
+int openat(int folder, const char *path, int flags, ...)
+{
+    va_list rest;
+    va_start(rest, flags);
+    const int fd = OpenAt("openat", folder, path, flags, rest);
+    va_end(rest);
+    return fd;
+}
+
+int openat64(int folder, const char *path, int flags, ...)
+{
+    va_list rest;
+    va_start(rest, flags);
+    const int fd = OpenAt("openat64", folder, path, flags, rest);
+    va_end(rest);
+    return fd;
+}
+
+int fsync(int fd)
+{
+    static int (*real)(int);
+    if (!real)
+        *(void **)&real = dlsym(RTLD_NEXT, "fsync");
+    if (getenv("ZELTCRYPT_FSYNC_KILLS"))
+        raise(SIGKILL);
+    return real(fd);
 }

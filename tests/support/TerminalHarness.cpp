@@ -101,6 +101,16 @@ bool Terminal::Echoes() const
     return (settings.c_lflag & ECHO) != 0;
 }
 
+void Terminal::SetEcho(bool on)
+{
+    const int slave = open(ptsname(m_master), O_RDWR | O_NOCTTY);
+    termios settings {};
+    tcgetattr(slave, &settings);
+    settings.c_lflag = on ? settings.c_lflag | ECHO : settings.c_lflag & ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(slave, TCSANOW, &settings);
+    close(slave);
+}
+
 pid_t Terminal::Job() const
 {
     return tcgetpgrp(m_master);

@@ -22,6 +22,7 @@ public:
     bool WaitFor(const std::string& text, size_t times = 1);
     void Type(const std::string& text);
     bool Echoes() const;                    // the terminal's echo setting
+    void SetEcho(bool on);                  // as a shell does when it takes the terminal back
     void Signal(int signal);
     int Wait();                             // exit status, or -signal
     pid_t Job() const;  // the tool's process, in the terminal's foreground

@@ -162,6 +162,7 @@ Started ToolTest::Launch(std::vector<std::string> args, const RunOptions& option
     const bool capture = options.stdoutPath.empty();
     streams.out = capture ? m_dir + "/.stdout" + tag : options.stdoutPath;
     streams.appendOut = options.appendStdout;
+    streams.closed = options.closed;
     streams.err = m_dir + "/.stderr" + tag;
     std::vector<std::string> environment = options.environment;
     if (!options.preload.empty()) {

@@ -40,6 +40,7 @@ struct RunOptions {
     bool appendStdout = false;             // stdoutPath opened to append, as >> does
     PosixLimits limits;                    // another user, a file size limit
     std::vector<std::string> preload;      // LD_PRELOAD for the tool alone
+    std::vector<int> closed;               // standard descriptors closed, as a daemon may start it
 };
 
 // A run started and not yet waited for.

@@ -77,6 +77,11 @@ Process StartProcess(const std::vector<std::string>& command, const std::vector<
     startup.hStdOutput = Inheritable(streams.out, streams.appendOut ? FILE_APPEND_DATA : GENERIC_WRITE,
                                      streams.appendOut ? OPEN_ALWAYS : CREATE_ALWAYS);
     startup.hStdError = Inheritable(streams.err, GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE* const standard[] = {&startup.hStdInput, &startup.hStdOutput, &startup.hStdError};
+    for (const int fd : streams.closed) {
+        CloseHandle(*standard[fd]);
+        *standard[fd] = INVALID_HANDLE_VALUE;
+    }
     PROCESS_INFORMATION info{};
     Process process;
     if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
@@ -142,6 +147,8 @@ Process StartProcess(const std::vector<std::string>& command, const std::vector<
         RedirectInChild(streams.in, 0, O_RDONLY);
         RedirectInChild(streams.out, 1, O_WRONLY | O_CREAT | (streams.appendOut ? O_APPEND : O_TRUNC));
         RedirectInChild(streams.err, 2, O_WRONLY | O_CREAT | O_TRUNC);
+        for (const int fd : streams.closed)
+            close(fd);
         if (limits.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(125);
         if (limits.fileSizeLimit >= 0) {

@@ -11,6 +11,7 @@ namespace tool_harness {
 struct ProcessStreams {
     std::string in, out, err;  // files; out and err are created
     bool appendOut = false;     // out opened to append, as >> does
+    std::vector<int> closed;    // of 0, 1 and 2: closed instead, as a daemon may start a program
 };
 
 // What only POSIX systems can set for a run.

@@ -43,7 +43,7 @@ std::vector<std::string> LeftBeside(const std::string& folder, const std::string
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string file = entry.path().filename().string();
-        if (file.rfind(name + ".", 0) == 0 || file.rfind(".zeltcrypt.", 0) == 0)
+        if (file.rfind(name + ".", 0) == 0 || file.find(".zeltcrypt") != std::string::npos)
             left.push_back(file);
     }
     return left;
@@ -186,9 +186,10 @@ TEST_F(ToolTest, KeyFilesAreReadWithABound)
     EXPECT_EQ(both.err, "zeltcrypt: the key file /dev/stdin is also an input (standard input); give them apart\n");
 }
 
-// A run that finds the file it rewrites in place held by another run
-// refuses at once, naming it, and never converts the other run's result; a
-// run that only writes into the file says that it waits, and waits.
+// A run that finds the file it rewrites in place locked by another program
+// (another run, most likely, but a lock does not say whose it is) refuses
+// at once, naming it, and never converts the other run's result; a run
+// that only writes into the file says that it waits, and waits.
 TEST_F(ToolTest, RunsThatMeetAnotherRunRefuseOrWait)
 {
     const std::string key = KeyFile("key", Key), newKey = KeyFile("new", NewKey);
@@ -204,15 +205,17 @@ TEST_F(ToolTest, RunsThatMeetAnotherRunRefuseOrWait)
         for (int i = 0; i < 3000 && Slurp(run.err).find(what) == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
-    says(inPlace, "another run");
+    says(inPlace, "holds a lock");
     says(waiting, "waiting");
     EXPECT_EQ(Slurp(texts), before);
     close(held);
     const Outcome refused = Await(inPlace), waited = Await(waiting);
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "zeltcrypt: " + texts + ": another run is rewriting it; run again once it has ended\n");
+    EXPECT_EQ(refused.err, "zeltcrypt: " + texts + ": another program holds a lock on it (another run of zeltcrypt?); "
+                           "run again once it has ended\n");
     EXPECT_EQ(waited.status, 0) << waited.err;
-    EXPECT_EQ(waited.err, "zeltcrypt: " + texts + ": waiting for another run to finish with it\n");
+    EXPECT_EQ(waited.err, "zeltcrypt: " + texts + ": waiting for the program that holds a lock on it (another run "
+                          "of zeltcrypt?)\n");
     EXPECT_EQ(Slurp(texts), TextsOf(Key, {"pw"}));
 }
 
@@ -247,6 +250,52 @@ TEST_F(ToolTest, InPlaceRewritesTheFileItRead)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Slurp(first), TextsOf(NewKey, {"one"}));
     EXPECT_EQ(Slurp(second), TextsOf(Key, {"two"}));
+}
+
+// What is checked is what is written: the output is opened once, before
+// the key is read, and written through that descriptor. A FIFO swapped for
+// a link to another file while the tool waits for its key leaves that file
+// as it was.
+TEST_F(ToolTest, TheOutputIsTheFileOpenedAtTheStart)
+{
+    const std::string out = m_dir + "/out", keyFifo = m_dir + "/key", victim = File("victim", "victim\n");
+    const std::string passwords = File("passwords", "pw\n");
+    ASSERT_EQ(mkfifo(out.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(keyFifo.c_str(), 0600), 0);
+    const int reader = open(out.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int writer = open(keyFifo.c_str(), O_RDWR | O_CLOEXEC);  // the key comes when the test says
+    ASSERT_GE(reader, 0);
+    Started run = Launch({"encrypt", "--key-file", keyFifo, "-o", out, passwords}, {});
+    // Until the run holds the output for writing (under an emulator too;
+    // the test's own reader, which the child has until it executes, is no
+    // writer).
+    const auto holds = [&] {
+        const std::string process = "/proc/" + std::to_string(run.process.id);
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(process + "/fd", ignored)) {
+            if (std::filesystem::read_symlink(entry.path(), ignored).string() != out)
+                continue;
+            const std::string info = Slurp(process + "/fdinfo/" + entry.path().filename().string());
+            const size_t flags = info.find("flags:");
+            if (flags != std::string::npos && (std::stoul(info.substr(flags + 6), nullptr, 8) & O_ACCMODE) == O_WRONLY)
+                return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 3000 && !holds(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::filesystem::rename(out, m_dir + "/out.fifo");
+    ASSERT_EQ(symlink(victim.c_str(), out.c_str()), 0);
+    const std::string line = Key + "\n";
+    ASSERT_EQ(write(writer, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    const Outcome r = Await(run);
+    close(writer);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(victim), "victim\n");
+    char got[256] = "";
+    const ssize_t length = read(reader, got, sizeof got);
+    close(reader);
+    EXPECT_EQ(std::string(got, length > 0 ? static_cast<size_t>(length) : 0), TextsOf(Key, {"pw"}));
 }
 
 #if defined(ZELTCRYPT_RENAME_SHIM)
@@ -285,6 +334,53 @@ TEST_F(ToolTest, InPlaceIsAllOrNothingAtTheLastStep)
                            "as it is now\n");
     EXPECT_EQ(Slurp(texts), TextsOf(Key, {"one"}) + "appended\n");
     EXPECT_TRUE(LeftBeside(m_dir, "texts").empty());
+
+    // On a file system that cannot swap two files, the replaced file keeps
+    // a second name until the run is over: the first file can still be
+    // put back.
+    RunOptions noExchange = failing;
+    noExchange.environment.push_back("ZELTCRYPT_RENAME_NO_EXCHANGE=1");
+    const Outcome plain = Run(args, noExchange);
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.err, "zeltcrypt: " + names[1] + ": Device or resource busy\nzeltcrypt: no file was replaced\n");
+    for (const char* name : {"a", "b", "c"}) {
+        EXPECT_EQ(Slurp(m_dir + "/" + name), TextsOf(Key, {name})) << name;
+        EXPECT_TRUE(LeftBeside(m_dir, name).empty()) << name;
+    }
+    // And where the file system has no nameless temporary files either.
+    noExchange.environment.push_back("ZELTCRYPT_NO_TMPFILE=1");
+    const Outcome named = Run(args, noExchange);
+    EXPECT_EQ(named.err, plain.err);
+    for (const char* name : {"a", "b", "c"}) {
+        EXPECT_EQ(Slurp(m_dir + "/" + name), TextsOf(Key, {name})) << name;
+        EXPECT_TRUE(LeftBeside(m_dir, name).empty()) << name;
+    }
+    noExchange.environment = {"ZELTCRYPT_RENAME_NO_EXCHANGE=1"};
+    const Outcome swapped = Run(args, noExchange);
+    EXPECT_EQ(swapped.status, 0) << swapped.err;
+    for (const char* name : {"a", "b", "c"}) {
+        EXPECT_EQ(Slurp(m_dir + "/" + name), TextsOf(NewKey, {name})) << name;
+        EXPECT_TRUE(LeftBeside(m_dir, name).empty()) << name;
+    }
+}
+
+// The temporary file has no name until it is complete: a crash (SIGKILL at
+// its sync) leaves no copy of the passwords beside the output, new or
+// replaced.
+TEST_F(ToolTest, ACrashLeavesNoTemporaryFile)
+{
+    const std::string key = KeyFile("key", Key), texts = File("texts", TextsOf(Key, {"secret"}));
+    RunOptions crashing;
+    crashing.preload = {ZELTCRYPT_RENAME_SHIM};
+    crashing.environment = {"ZELTCRYPT_FSYNC_KILLS=1"};
+    const std::string existing = File("existing", "old\n", 0600);
+    for (const std::string& out : {m_dir + "/new", existing}) {
+        const Outcome r = Run({"decrypt", "--key-file", key, "-o", out, texts}, crashing);
+        EXPECT_EQ(r.status, -SIGKILL) << r.err;
+        EXPECT_TRUE(LeftBeside(m_dir, std::filesystem::path(out).filename().string()).empty()) << out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/new"));
+    EXPECT_EQ(Slurp(existing), "old\n");
 }
 #endif
 
@@ -353,6 +449,43 @@ TEST_F(ToolTest, FilesThatWouldTrapOrChangeHandsAreRefused)
     EXPECT_EQ(Slurp(mine), "mine\n");
     EXPECT_EQ(Slurp(theirs), "theirs\n");
 
+    // Another user's file of any kind: a FIFO would hand the passwords, or
+    // a fresh key, to whoever reads it (a reader is there, so that a
+    // run that opens it does not wait); and every part of a path is held to
+    // the rule, not the last alone: another user's link to a folder that
+    // only root may enter leads to root's file.
+    const std::string fifo = shared + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(chown(fifo.c_str(), 65534, 65534), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const std::string hidden = m_dir + "/private";
+    std::filesystem::create_directory(hidden);
+    chmod(hidden.c_str(), 0700);
+    const std::string secret = File("private/secret", "root's\n", 0600);
+    ASSERT_EQ(symlink(hidden.c_str(), (shared + "/into").c_str()), 0);
+    ASSERT_EQ(lchown((shared + "/into").c_str(), 65534, 65534), 0);
+    const std::string foreignFile = "another user's file in a folder that others may write; not written into";
+    const std::string foreignLink = "a symbolic link of another user in a folder that others may write; not followed";
+    const struct {
+        std::vector<std::string> args;
+        std::string name, reason;
+    } kinds[] = {
+        {{"encrypt", "--key-file", key, "-o", fifo, passwords}, fifo, foreignFile},
+        {{"new-key", "-o", fifo}, fifo, foreignFile},
+        {{"new-key", "--force", "-o", fifo}, fifo, foreignFile},
+        {{"encrypt", "--key-file", key, "-o", shared + "/into/secret", passwords}, shared + "/into/secret", foreignLink},
+    };
+    for (const auto& kind : kinds) {
+        const Outcome r = Run(kind.args);
+        EXPECT_EQ(r.status, 1) << kind.name;
+        EXPECT_EQ(r.err, "zeltcrypt: " + kind.name + ": " + kind.reason + "\n");
+    }
+    char got[64];
+    EXPECT_LE(read(reader, got, sizeof got), 0);
+    close(reader);
+    EXPECT_EQ(Slurp(secret), "root's\n");
+
     // As a user: a read-only file of one's own, and root's file in a folder
     // the group may write.
     const std::string folder = m_dir + "/group";
@@ -385,6 +518,52 @@ TEST_F(ToolTest, FilesThatWouldTrapOrChangeHandsAreRefused)
     EXPECT_EQ(LinkInfo(grouped).st_gid, 12345u);
     EXPECT_EQ(Slurp(grouped), TextsOf(Key, {"pw"}));
 }
+
+// A key file that another user owns may hold a key text of theirs
+// tomorrow: said, even when only its owner may read it.
+TEST_F(ToolTest, KeyFilesOfAnotherUserAreWarnedAbout)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand the file to another user";
+    const std::string key = KeyFile("key", Key + "\n");
+    ASSERT_EQ(chown(key.c_str(), 65534, 65534), 0);
+    const Outcome r = Run({"encrypt", "--key-file", key}, "pw\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "zeltcrypt: warning: the key file " + key + " belongs to another user, who can change the key "
+                     "text in it\n");
+    EXPECT_EQ(r.out, TextsOf(Key, {"pw"}));
+}
+
+#if ZELTCRYPT_HAVE_LIBACL
+// A folder's default access list is for new files, not for a file that is
+// replaced: a file without an access list comes out without one, and a new
+// file of passwords is its owner's alone from its creation.
+TEST_F(ToolTest, ReplacedFilesGainNothingFromTheirFolder)
+{
+    const std::string texts = File("texts", TextsOf(Key, {"one"}), 0640);
+    const acl_t inherited = acl_from_text("u::rwx,u:65534:rw-,g::r-x,m::rwx,o::---");
+    if (acl_set_file(m_dir.c_str(), ACL_TYPE_DEFAULT, inherited) != 0)
+        GTEST_SKIP() << "no access lists here";
+    acl_free(inherited);
+    const auto extended = [](const std::string& path) {
+        const acl_t list = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+        const bool more = list && acl_equiv_mode(list, nullptr) != 0;
+        acl_free(list);
+        return more;
+    };
+    ASSERT_FALSE(extended(texts));
+    const std::string key = KeyFile("key", Key), newKey = KeyFile("new", NewKey);
+    const Outcome r = Run({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place", texts});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(extended(texts));
+    EXPECT_EQ(ModeOf(texts), 0640);
+    const std::string passwords = m_dir + "/passwords";
+    EXPECT_EQ(Run({"decrypt", "--key-file", key, "-o", passwords, texts}).status, 1);  // under the old key: refused
+    EXPECT_EQ(Run({"decrypt", "--key-file", newKey, "-o", passwords, texts}).status, 0);
+    EXPECT_FALSE(extended(passwords));
+    EXPECT_EQ(ModeOf(passwords), 0600);
+}
+#endif
 
 // Names of descriptors are the files they reach: the key file on the pipe
 // of the passwords, an output that is an input through a redirection, an
@@ -446,9 +625,25 @@ TEST_F(ToolTest, InPlaceChangesNothingUnlessEveryFileCanBeWritten)
     nobody.limits.asNobody = true;
     const Outcome r = Run({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place", a, b}, nobody);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zeltcrypt: " + b + ": Permission denied\n");
+    EXPECT_EQ(r.err, "zeltcrypt: " + b + ": its folder " + readOnly + " refuses a new file beside it (Permission "
+                     "denied)\n");
     EXPECT_EQ(Slurp(a), TextsOf(Key, {"one"}));
     EXPECT_TRUE(LeftBeside(writable, "a").empty());
+
+    // A folder one may write but not read cannot be synced: the new name
+    // is not known to be on the disk, and the run says so and fails.
+    const std::string blind = m_dir + "/blind";
+    std::filesystem::create_directory(blind);
+    ASSERT_EQ(chown(blind.c_str(), 65534, 65534), 0);
+    chmod(blind.c_str(), 0333);
+    RunOptions password = nobody;
+    password.input = "pw\n";
+    const Outcome unsynced = Run({"encrypt", "--key-file", key, "-o", blind + "/texts"}, password);
+    EXPECT_EQ(unsynced.status, 1);
+    EXPECT_EQ(unsynced.err, "zeltcrypt: " + blind + "/texts: it was replaced, but its folder could not be synced "
+                            "(Permission denied); a crash may still lose the change\n");
+    chmod(blind.c_str(), 0755);
+    EXPECT_EQ(Slurp(blind + "/texts"), TextsOf(Key, {"pw"}));
 }
 
 // A run ended by an ending signal at any point leaves no temporary file, and every
@@ -638,23 +833,24 @@ TEST_F(ToolTest, RekeyInPlaceKeepsModes)
     EXPECT_EQ(ModeOf(b), 0604);
 }
 
-// Memory stays a small multiple of the input: the batch keeps one input's
-// bytes and the output, not a string per line.
+// Memory does not grow with the file: the batch keeps a block of lines,
+// and an output file takes the results as they are made.
 TEST_F(ToolTest, LargeBatchesTakeMemoryInProportion)
 {
 #if ZELTCRYPT_SANITIZED
     GTEST_SKIP() << "sanitizer builds measure the sanitizer's memory";
 #endif
+    if (!std::string(ZELTCRYPT_EMULATOR).empty())
+        GTEST_SKIP() << "an emulator gives each of the tool's threads memory of its own";
     std::string passwords;
-    while (passwords.size() < (8u << 20))
+    while (passwords.size() < (24u << 20))
         passwords += "password " + std::to_string(passwords.size()) + "\n";
     const std::string input = File("large", passwords);
     const Outcome small = Run({"encrypt", "--key-file", KeyFile("key", Key), "-o", m_dir + "/small.out"}, "pw\n");
     const Outcome large = Run({"encrypt", "--key-file", KeyFile("key", Key), "-o", m_dir + "/large.out", input});
     ASSERT_EQ(large.status, 0) << large.err;
-    const long inputKb = static_cast<long>(passwords.size() / 1024);
-    EXPECT_LT(large.maxResidentKb - small.maxResidentKb, 5 * inputKb)
-        << "input " << inputKb << " KiB";
+    EXPECT_LT(large.maxResidentKb - small.maxResidentKb, 16 * 1024)
+        << "input " << passwords.size() / 1024 << " KiB";
 }
 
 

@@ -96,6 +96,27 @@ TEST_F(ToolTest, PromptIsHiddenAgainAfterStopAndContinue)
     EXPECT_EQ(Slurp(out), "resumed\n");
 }
 
+// SIGSTOP cannot be caught: the shell that takes the terminal back turns
+// echo on. On SIGCONT the prompt turns it off again.
+TEST_F(ToolTest, PromptIsHiddenAgainAfterAStopThatCannotBeCaught)
+{
+    SKIP_UNDER_THREAD_SANITIZER();
+    const std::string out = m_dir + "/out";
+    Terminal tty({"decrypt"}, out, File("texts", EncryptedText("typed key text 16", "resumed") + "\n"));
+    ASSERT_TRUE(tty.WaitFor("Key text: "));
+    tty.Signal(SIGSTOP);
+    usleep(100000);
+    tty.SetEcho(true);
+    tty.Signal(SIGCONT);
+    for (int i = 0; i < 500 && tty.Echoes(); ++i)
+        usleep(10000);
+    EXPECT_FALSE(tty.Echoes());
+    tty.Type("typed key text 16\n");
+    EXPECT_EQ(tty.Wait(), 0) << tty.Screen();
+    EXPECT_EQ(tty.Screen().find("typed key"), std::string::npos) << tty.Screen();
+    EXPECT_EQ(Slurp(out), "resumed\n");
+}
+
 // Enter pressed at the password prompt is no password: asked again, twice,
 // then refused; an empty key text is refused at once, as from anywhere.
 TEST_F(ToolTest, EmptyAnswersAtThePromptAreNoPasswordOrKey)

@@ -236,6 +236,60 @@ TEST_F(ToolTest, OutputFilesAreReplacedWholeOrNotAtAll)
     EXPECT_EQ(Slurp(passwords), "pw" + NewLine);
 }
 
+// Started with standard output and error closed, as daemons and service
+// managers may start it, the tool writes no message into the files it
+// holds: those would be descriptors 1 and 2. The key file that others may
+// read draws a warning after the outputs are opened.
+TEST_F(ToolTest, ClosedStandardDescriptorsAreNeverTheToolsFiles)
+{
+    if (!std::string(ZELTCRYPT_EMULATOR).empty())
+        GTEST_SKIP() << "the emulator's own files take the descriptors";
+    const std::string key = File("key", Key + "\n", 0644), newKey = KeyFile("new", NewKey);
+    const std::string texts = File("texts", TextsOf(Key, {"one", "two"}));
+    RunOptions closed;
+    closed.closed = {1, 2};
+    const Outcome inPlace = Run({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place", texts}, closed);
+    EXPECT_EQ(inPlace.status, 0);
+    EXPECT_EQ(Slurp(texts), TextsOf(NewKey, {"one", "two"}));
+    const std::string out = File("out", "old\n");
+    closed.input = "pw\n";
+    const Outcome replaced = Run({"encrypt", "--key-file", key, "-o", out}, closed);
+    EXPECT_EQ(replaced.status, 0);
+    EXPECT_EQ(Slurp(out), EncryptedText(Key, "pw") + NewLine);
+}
+
+// A file given twice to rekey --in-place, by two names that reach it, is
+// rewritten once, and the run says so.
+TEST_F(ToolTest, AFileGivenTwiceIsRewrittenOnce)
+{
+    const std::string texts = File("texts", TextsOf(Key, {"one"}));
+#if defined(_WIN32)
+    const std::string again = m_dir + "\\TEXTS";
+#else
+    const std::string again = m_dir + "/again";
+    ASSERT_EQ(symlink("texts", again.c_str()), 0);
+#endif
+    const Outcome r = Run({"rekey", "--key-file", KeyFile("key", Key), "--new-key-file", KeyFile("new", NewKey),
+                           "--in-place", texts, again});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "zeltcrypt: warning: " + again + " is " + texts + " again; it is rewritten once\n");
+    EXPECT_EQ(Slurp(texts), TextsOf(NewKey, {"one"}));
+}
+
+// Passwords written over a file that others may read are as readable as
+// it was: the owner chose that, and is told.
+TEST_F(ToolTest, PasswordsOverAFileOthersMayReadAreWarnedAbout)
+{
+    const std::string key = KeyFile("key", Key), out = File("out", "old\n", 0644);
+    const Outcome r = Run({"decrypt", "--key-file", key, "-o", out}, TextsOf(Key, {"pw"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "zeltcrypt: warning: " + out + " can be read by others " +
+                         SharedKeyFile.substr(0, SharedKeyFile.find(')') + 1) + ", and so can the passwords written "
+                         "into it;" + SharedKeyFile.substr(SharedKeyFile.find(')') + 2) + "\n");
+    EXPECT_EQ(Slurp(out), "pw" + NewLine);
+    EXPECT_TRUE(OthersMayRead(out));
+}
+
 // Two in-place rekeys of one file started together: never do both succeed,
 // and the file holds the whole result of the one that did.
 TEST_F(ToolTest, ConcurrentInPlaceRekeysLoseNoUpdate)
@@ -462,6 +516,8 @@ TEST_F(ToolTest, UsageErrorsExitWithTwoAndSayWhy)
         {{"rekey", "--key-file", key}, "zeltcrypt: no key text: give --new-key-file or set ZELTCRYPT_NEW_KEY"},
         {{"rekey", "--key-file", key, "--in-place"}, "zeltcrypt: --in-place needs the files to rewrite"},
         {{"check", "-o", "x"}, "zeltcrypt: unexpected argument: -o"},
+        {{"--bogus"}, "zeltcrypt: unknown option --bogus; run 'zeltcrypt help' for the commands and their options"},
+        {{"--key-file=x", "encrypt"}, "zeltcrypt: unknown option --key-file;"},
     };
     for (const auto& c : cases) {
         const Outcome r = Run(c.args);
@@ -876,10 +932,17 @@ TEST_F(ToolTest, LongPathsWorkAndDevicesAreNoKeyFiles)
         EXPECT_EQ(Run({"decrypt", "--key-file", key, name}).out, "pw" + NewLine) << name.size();
     }
     RemoveTree(L"\\\\?\\" + std::filesystem::u8path(m_dir + "\\" + std::string(50, 'a')).wstring());
-    for (const std::string device : {"AUX", "com1", "C:\\folder\\NUL.txt"}) {
+    // Every spelling Windows takes for a device: a trailing colon, an
+    // extension, any case, trailing dots and spaces, the device namespace.
+    // None is read as a key file, waited on, or written as an output.
+    for (const std::string device : {"AUX", "com1", "C:\\folder\\NUL.txt", "NUL:", "nul.txt:", "COM1:", "AUX:",
+                                     "Aux .", "con.txt. ", "\\\\.\\COM1", "//./nul", "C:nul"}) {
         const Outcome r = Run({"encrypt", "--key-file", device}, "pw\n");
         EXPECT_EQ(r.status, 1) << device;
         EXPECT_EQ(r.err, "zeltcrypt: " + device + ": the name of a device, not of a file\n");
+        const Outcome out = Run({"encrypt", "--key-file", key, "-o", device}, "pw\n");
+        EXPECT_EQ(out.status, 1) << device;
+        EXPECT_EQ(out.err, "zeltcrypt: " + device + ": the name of a device, not of a file\n");
     }
 }
 #endif

@@ -1,8 +1,10 @@
 // Files as the tool opens, reads and tells them apart, the same on every
 // platform: descriptors of the C runtime, identities of regular files, who
 // else may read a file. One implementation for each platform
-// (PosixFiles.cpp, WindowsFiles.cpp).
+// (unix/Files.cpp, win/Files.cpp).
 #pragma once
+
+#include "platform/Errors.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,25 +41,11 @@ bool IsRegularDescriptor(int fd);
 // /proc/self/fd/N stands for, or -1 (always, on Windows).
 int DescriptorOfName(const std::string& name);
 
-// Reasons for which errno has no value, set in errno where they are found
-// (on Windows: a file that another program holds open without sharing it,
-// a file marked read-only, a device's name such as AUX or COM1 given as a
-// key file).
-constexpr int ErrorInUse = -1001;
-constexpr int ErrorReadOnly = -1002;
-constexpr int ErrorDevice = -1003;
-
-// Why a step failed: errno's value (or one of the above) followed by words,
-// or words alone when error is 0.
-struct Failure {
-    int error = 0;
-    std::string words;
-};
-
-// A descriptor open for reading, or -1 with errno set; a folder gives
-// EISDIR on every platform. For a key file, waitForWriter false opens a
-// FIFO without waiting for a writer, as a device or a pipe that never ends
-// must not be waited for.
+// A descriptor open for reading, or -1 with errno set to a code of
+// platform/Errors.h; a folder gives EISDIR on every platform. For a key
+// file, waitForWriter false opens a FIFO without waiting for a writer, as a
+// device or a pipe that never ends must not be waited for, and refuses a
+// device's name (ErrorDevice) on Windows.
 int OpenForReading(const std::string& name, bool waitForWriter = true);
 // Up to size bytes into into; 0 at the end, -1 with errno set.
 long ReadSome(int fd, char* into, size_t size);
@@ -71,5 +59,10 @@ struct OtherReaders {
     std::string who, remedy;
 };
 std::optional<OtherReaders> OtherReadersOf(const std::string& name);
+
+// Whether a file belongs to someone other than the caller and root, who
+// could change it (never on Windows, where an administrator owns what
+// others make).
+bool BelongsToAnother(const std::string& name);
 
 }  // namespace zeltcrypt_tool::platform

@@ -1,7 +1,10 @@
 // What the tool does differently on POSIX systems and on Windows, behind
-// one header: a file per platform implements it (Posix.cpp, Windows.cpp).
+// one header: a file per platform implements it (unix/Process.cpp,
+// win/Process.cpp).
 // Everywhere else the tool is the same program.
 #pragma once
+
+#include "platform/Secret.h"
 
 #include <cstddef>
 #include <string>
@@ -9,7 +12,10 @@
 
 namespace zeltcrypt_tool::platform {
 
-// The process as the tool needs it. On POSIX systems: while it holds
+// The process as the tool needs it, before it opens any file. Standard
+// input, output and error that were closed (as a daemon or a service
+// manager may start it) are given the null device, so that no file the
+// tool opens becomes one of them and takes its messages. On POSIX systems: while it holds
 // secrets it leaves no core dump behind, and a write beyond the file size
 // limit fails with EFBIG instead of killing it. On Windows, which writes no
 // core dump unasked: standard input and output as bytes, so that no CR is
@@ -32,9 +38,9 @@ bool IsHelpSwitch(const std::string& argument);
 // names. A pattern that matches no file is named in unmatched.
 std::vector<std::string> ExpandWildcards(const std::vector<std::string>& files, std::string& unmatched);
 
-// An environment variable's value, as UTF-8, into value (which the caller
-// wipes). false when it is not set.
-bool ReadEnvironment(const char* name, std::string& value);
+// An environment variable's value, as UTF-8, into value. false when it is
+// not set.
+bool ReadEnvironment(const char* name, Secret& value);
 
 // size bytes from the system's generator of secrets (getrandom,
 // BCryptGenRandom). false with errno set when it has none to give.

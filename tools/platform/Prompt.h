@@ -4,11 +4,11 @@
 // the terminal is restored however the prompt ends: an answer, the end of
 // input, an error, or SIGINT, SIGTERM, SIGHUP and SIGQUIT, which then end the
 // tool as they would have. After SIGTSTP and fg the prompt is shown again,
-// hidden again. One implementation for each platform (PosixPrompt.cpp,
-// WindowsPrompt.cpp).
+// hidden again, and after SIGSTOP and SIGCONT the echo is off again. One
+// implementation for each platform (unix/Prompt.cpp, win/Prompt.cpp).
 #pragma once
 
-#include <string>
+#include "platform/Secret.h"
 
 namespace zeltcrypt_tool::platform {
 
@@ -22,8 +22,7 @@ enum class Prompted {
     Interrupted,  // a signal came that did not end the tool
 };
 
-// One line typed without echo after prompt, into answer (empty before; a
-// secret, which the caller wipes whatever comes back).
-Prompted AskHidden(const char* prompt, std::string& answer);
+// One line typed without echo after prompt, into answer (empty before).
+Prompted AskHidden(const char* prompt, Secret& answer);
 
 }  // namespace zeltcrypt_tool::platform

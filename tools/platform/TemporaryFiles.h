@@ -1,7 +1,9 @@
 // The temporary files that exist now, removed should the tool be ended by a
-// signal (those of PosixSignals.h; on Windows Ctrl-C or a closed console)
-// before it renames or removes them itself. One implementation for
-// each platform (PosixTemporaries.cpp, WindowsTemporaries.cpp).
+// signal (those of unix/Signals.h; on Windows Ctrl-C or a closed console)
+// before it renames or removes them itself. The list is kept once
+// (TemporaryFiles.cpp); how the removal is kept from running while the list
+// changes, and what runs it, is each platform's (unix/Temporaries.cpp,
+// win/Temporaries.cpp).
 #pragma once
 
 #include <string>
@@ -18,7 +20,7 @@ public:
     TemporariesHeld(const TemporariesHeld&) = delete;
     TemporariesHeld& operator=(const TemporariesHeld&) = delete;
 
-    // A file just created.
+    // A file just created or named.
     void List(const std::string& path) const;
 
 private:
@@ -27,5 +29,10 @@ private:
 
 // After the file was renamed or removed.
 void UnlistTemporary(const std::string& path);
+
+// For the platform's removal, which runs with the list held: every listed
+// file removed by RemoveNamed, which is safe in a signal handler.
+void RemoveListedTemporaries();
+void RemoveNamed(const std::string& path);
 
 }  // namespace zeltcrypt_tool::platform

@@ -1,8 +1,8 @@
 #include "platform/Prompt.h"
 
-#include "platform/PosixSignals.h"
+#include "platform/unix/Signals.h"
 
-#include "Secret.h"
+#include "platform/Secret.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,11 +15,18 @@
 namespace zeltcrypt_tool::platform {
 namespace {
 
-volatile sig_atomic_t caught = 0;
+volatile sig_atomic_t caught = 0, continued = 0;
 
 void Catch(int signal)
 {
     caught = signal;
+}
+
+// A stop the tool cannot catch (SIGSTOP) leaves the terminal to the shell,
+// which turns echo back on; the continuation turns it off again.
+void NoteContinue(int)
+{
+    continued = 1;
 }
 
 // The ending signals and the stops, after which the prompt is hidden again.
@@ -40,6 +47,11 @@ public:
     explicit HiddenPrompt(int fd) : m_fd(fd)
     {
         caught = 0;
+        continued = 0;
+        struct sigaction onContinue {};
+        onContinue.sa_handler = NoteContinue;
+        sigemptyset(&onContinue.sa_mask);
+        sigaction(SIGCONT, &onContinue, &m_continueHandler);
         struct sigaction action {};
         action.sa_handler = Catch;
         sigemptyset(&action.sa_mask);
@@ -51,13 +63,19 @@ public:
         }
         m_ok = tcgetattr(m_fd, &m_saved) == 0;
         if (m_ok) {
-            termios quiet = m_saved;
-            quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOE | ECHOK));
-            quiet.c_lflag |= ECHONL | ICANON;
+            m_quiet = m_saved;
+            m_quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHOE | ECHOK));
+            m_quiet.c_lflag |= ECHONL | ICANON;
             // Echo goes off before the prompt shows; what was typed ahead
             // of it is discarded rather than taken as the answer.
-            tcsetattr(m_fd, TCSAFLUSH, &quiet);
+            tcsetattr(m_fd, TCSAFLUSH, &m_quiet);
         }
+    }
+    // After a continuation: echo off again, if the shell turned it on.
+    void Requiet()
+    {
+        if (m_ok)
+            tcsetattr(m_fd, TCSANOW, &m_quiet);
     }
     ~HiddenPrompt()
     {
@@ -65,13 +83,15 @@ public:
             tcsetattr(m_fd, TCSANOW, &m_saved);
         for (int i = 0; i < WatchedCount; ++i)
             sigaction(Watched(i), &m_handlers[i], nullptr);
+        sigaction(SIGCONT, &m_continueHandler, nullptr);
     }
     bool Ok() const { return m_ok; }
 
 private:
     int m_fd;
-    termios m_saved{};
+    termios m_saved{}, m_quiet{};
     struct sigaction m_handlers[WatchedCount];
+    struct sigaction m_continueHandler {};
     bool m_ok = false;
 };
 
@@ -80,12 +100,16 @@ enum class Read { Line, End, Signal };
 // Waits in poll(), which a signal always interrupts (SA_RESTART or not) and
 // which wakes up now and then besides, so that a caught signal is seen
 // before the next byte is read.
-Read ReadLine(int fd, std::string& line)
+Read ReadLine(int fd, HiddenPrompt& hidden, Secret& line)
 {
     char c;
     for (;;) {
         if (caught)
             return Read::Signal;
+        if (continued) {
+            continued = 0;
+            hidden.Requiet();
+        }
         pollfd ready{fd, POLLIN, 0};
         const int events = poll(&ready, 1, 100);
         if (caught)
@@ -101,7 +125,7 @@ Read ReadLine(int fd, std::string& line)
             return Read::End;
         if (c == '\n')
             return Read::Line;
-        AppendSecret(line, c);
+        line.Append(c);
     }
 }
 
@@ -112,7 +136,7 @@ bool InputIsTerminal()
     return isatty(STDIN_FILENO) != 0;
 }
 
-Prompted AskHidden(const char* prompt, std::string& answer)
+Prompted AskHidden(const char* prompt, Secret& answer)
 {
     for (;;) {
         const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -121,7 +145,7 @@ Prompted AskHidden(const char* prompt, std::string& answer)
         Read how;
         int signal;
         {
-            const HiddenPrompt hidden(fd);
+            HiddenPrompt hidden(fd);
             if (!hidden.Ok()) {
                 close(fd);
                 return Prompted::NoTerminal;
@@ -129,13 +153,13 @@ Prompted AskHidden(const char* prompt, std::string& answer)
             if (write(fd, prompt, std::char_traits<char>::length(prompt)) < 0) {
                 // Nowhere to show the prompt; the answer is still read.
             }
-            how = ReadLine(fd, answer);
+            how = ReadLine(fd, hidden, answer);
             signal = caught;
         }
         close(fd);
         if (how == Read::Line)
             return Prompted::Answer;
-        Wipe(answer);
+        answer.Clear();
         if (how == Read::End)
             return Prompted::Ended;
         // The terminal is as it was and the tool's handlers are gone: the

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace zeltcrypt_tool::platform {
 namespace {
@@ -23,6 +24,11 @@ FileId IdOfStat(const struct stat& info)
 }
 
 }  // namespace
+
+std::string SystemReason(int error)
+{
+    return error >= 0 ? std::strerror(error) : "";
+}
 
 FileId IdOfFile(const std::string& name)
 {
@@ -98,6 +104,12 @@ std::optional<OtherReaders> OtherReadersOf(const std::string& name)
     char mode[16];
     std::snprintf(mode, sizeof mode, "mode %04o", static_cast<unsigned>(info.st_mode & 07777));
     return OtherReaders{mode, "chmod 600 it"};
+}
+
+bool BelongsToAnother(const std::string& name)
+{
+    struct stat info {};
+    return stat(name.c_str(), &info) == 0 && info.st_uid != geteuid() && info.st_uid != 0;
 }
 
 }  // namespace zeltcrypt_tool::platform

@@ -1,23 +1,18 @@
 #include "platform/TemporaryFiles.h"
 
-#include "platform/PosixSignals.h"
+#include "platform/unix/Signals.h"
 
-#include <algorithm>
 #include <csignal>
 #include <new>
-#include <vector>
 
 #include <unistd.h>
 
 namespace zeltcrypt_tool::platform {
 namespace {
 
-std::vector<std::string> temporaries;  // changed only while a TemporariesHeld lives
-
 void RemoveTemporariesOnSignal(int signal)
 {
-    for (const auto& path : temporaries)
-        unlink(path.c_str());
+    RemoveListedTemporaries();
     std::signal(signal, SIG_DFL);
     raise(signal);  // delivered as the handler returns: the tool ends as it would have
 }
@@ -44,6 +39,11 @@ sigset_t* Saved(unsigned char* storage)
 
 }  // namespace
 
+void RemoveNamed(const std::string& path)
+{
+    unlink(path.c_str());
+}
+
 TemporariesHeld::TemporariesHeld() : m_saved()
 {
     static_assert(sizeof(sigset_t) <= sizeof m_saved, "room for a signal mask");
@@ -60,17 +60,6 @@ TemporariesHeld::TemporariesHeld() : m_saved()
 TemporariesHeld::~TemporariesHeld()
 {
     sigprocmask(SIG_SETMASK, Saved(m_saved), nullptr);
-}
-
-void TemporariesHeld::List(const std::string& path) const
-{
-    temporaries.push_back(path);
-}
-
-void UnlistTemporary(const std::string& path)
-{
-    const TemporariesHeld held;
-    temporaries.erase(std::remove(temporaries.begin(), temporaries.end(), path), temporaries.end());
 }
 
 }  // namespace zeltcrypt_tool::platform

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
+#include <fcntl.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -17,6 +19,18 @@ const char* const NewLine = "\n";
 
 void PrepareProcess()
 {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // open gives the lowest free descriptor: this one.
+        const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null != fd) {
+            if (null < 0)
+                _exit(125);  // nowhere to say it: a run that could write into its own files must not go on
+            dup2(null, fd);
+            close(null);
+        }
+    }
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
@@ -41,12 +55,13 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& files, 
     return files;
 }
 
-bool ReadEnvironment(const char* name, std::string& value)
+bool ReadEnvironment(const char* name, Secret& value)
 {
     const char* set = std::getenv(name);
     if (!set)
         return false;
-    value = set;
+    value.Clear();
+    value.Append(set, std::strlen(set));
     return true;
 }
 

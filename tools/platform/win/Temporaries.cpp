@@ -1,13 +1,9 @@
 #include "platform/TemporaryFiles.h"
-#include "platform/Wide.h"
 
-#include <algorithm>
-#include <vector>
+#include "platform/win/Wide.h"
 
 namespace zeltcrypt_tool::platform {
 namespace {
-
-std::vector<std::string> temporaries;  // changed only while a TemporariesHeld lives
 
 // Windows runs the console's handler in a thread of its own, beside the
 // main thread: the list is guarded by a critical section that both enter,
@@ -23,13 +19,17 @@ CRITICAL_SECTION* Guard()
 BOOL WINAPI RemoveTemporariesOnExit(DWORD)
 {
     EnterCriticalSection(Guard());
-    for (const auto& path : temporaries)
-        DeleteFileW(Widen(path).c_str());
+    RemoveListedTemporaries();
     LeaveCriticalSection(Guard());
     return FALSE;  // and end as the event would
 }
 
 }  // namespace
+
+void RemoveNamed(const std::string& path)
+{
+    DeleteFileW(Widen(path).c_str());
+}
 
 TemporariesHeld::TemporariesHeld() : m_saved()
 {
@@ -41,17 +41,6 @@ TemporariesHeld::TemporariesHeld() : m_saved()
 TemporariesHeld::~TemporariesHeld()
 {
     LeaveCriticalSection(Guard());
-}
-
-void TemporariesHeld::List(const std::string& path) const
-{
-    temporaries.push_back(path);
-}
-
-void UnlistTemporary(const std::string& path)
-{
-    const TemporariesHeld held;
-    temporaries.erase(std::remove(temporaries.begin(), temporaries.end(), path), temporaries.end());
 }
 
 }  // namespace zeltcrypt_tool::platform

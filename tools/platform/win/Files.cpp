@@ -1,5 +1,5 @@
 #include "platform/FileSystem.h"
-#include "platform/WindowsErrors.h"
+#include "platform/win/Errors.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -24,60 +24,7 @@ FileId IdOfHandle(HANDLE handle)
     return id;
 }
 
-// Names that reach a device in every folder, whatever their extension:
-// read as a key file, COM1 or AUX would wait for a line that never comes.
-bool IsDeviceName(const std::string& name)
-{
-    if (name.compare(0, 4, "\\\\.\\") == 0)
-        return true;
-    const size_t slash = name.find_last_of("\\/:");
-    std::string base = name.substr(slash == std::string::npos ? 0 : slash + 1);
-    base = base.substr(0, base.find('.'));
-    while (!base.empty() && base.back() == ' ')
-        base.pop_back();
-    for (char& c : base)
-        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" || base == "CONOUT$")
-        return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-        base[3] >= '0' && base[3] <= '9';
-}
-
 }  // namespace
-
-int ErrnoFor(DWORD error, const std::wstring& name)
-{
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return ENOENT;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return ErrorInUse;
-    case ERROR_CANT_RESOLVE_FILENAME: return ELOOP;
-    case ERROR_INVALID_NAME: return EINVAL;
-    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-    case ERROR_ACCESS_DENIED: {
-        const DWORD attributes = name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(name.c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EISDIR : EACCES;
-    }
-    default: return 0;
-    }
-}
-
-Failure FailureFor(DWORD error)
-{
-    if (const int known = ErrnoFor(error, L""))
-        return {known, ""};
-    char text[512] = "";
-    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                        sizeof text, nullptr))
-        return {0, "error " + std::to_string(error)};
-    std::string reason = text;
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
-        reason.pop_back();
-    return {0, reason};
-}
 
 FileId IdOfFile(const std::string& name)
 {
@@ -110,7 +57,7 @@ int DescriptorOfName(const std::string&)
 }
 
 // No FIFO waits for a writer on Windows: every file is opened alike, but a
-// key file is never a device.
+// key file is never a device, by its name or by what it turns out to be.
 int OpenForReading(const std::string& name, bool waitForWriter)
 {
     if (!waitForWriter && IsDeviceName(name)) {
@@ -122,7 +69,16 @@ int OpenForReading(const std::string& name, bool waitForWriter)
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        errno = ErrnoFor(error, wide) ? ErrnoFor(error, wide) : EIO;
+        // Windows refuses to open a folder with "Access is denied".
+        const DWORD attributes = error == ERROR_ACCESS_DENIED ? GetFileAttributesW(wide.c_str()) : 0;
+        const bool folder = error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        errno = folder ? EISDIR : TranslateError(error);
+        return -1;
+    }
+    if (!waitForWriter && GetFileType(file) == FILE_TYPE_CHAR) {
+        CloseHandle(file);
+        errno = ErrorDevice;
         return -1;
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
@@ -182,6 +138,11 @@ std::optional<OtherReaders> OtherReadersOf(const std::string& name)
     }
     LocalFree(descriptor);
     return readers;
+}
+
+bool BelongsToAnother(const std::string&)
+{
+    return false;
 }
 
 }  // namespace zeltcrypt_tool::platform

@@ -1,5 +1,5 @@
 #include "platform/Platform.h"
-#include "platform/Wide.h"
+#include "platform/win/Wide.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +16,21 @@ const char* const NewLine = "\r\n";
 
 void PrepareProcess()
 {
+    const DWORD standard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (_get_osfhandle(fd) != -1 && _get_osfhandle(fd) != -2)
+            continue;
+        const HANDLE null = CreateFileW(L"NUL", fd == 0 ? GENERIC_READ : GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        const int opened = null == INVALID_HANDLE_VALUE ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(null), 0);
+        if (opened < 0)
+            ExitProcess(125);  // nowhere to say it: a run that could write into its own files must not go on
+        if (opened != fd) {
+            _dup2(opened, fd);
+            _close(opened);
+        }
+        SetStdHandle(standard[fd], reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+    }
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 }
@@ -70,7 +85,7 @@ std::vector<std::string> ExpandWildcards(const std::vector<std::string>& files, 
     return expanded;
 }
 
-bool ReadEnvironment(const char* name, std::string& value)
+bool ReadEnvironment(const char* name, Secret& value)
 {
     const std::wstring wideName = Widen(name);
     SetLastError(ERROR_SUCCESS);  // an empty value gives 0 too, and leaves it so
@@ -78,12 +93,14 @@ bool ReadEnvironment(const char* name, std::string& value)
     if (size == 0) {
         if (GetLastError() == ERROR_ENVVAR_NOT_FOUND)
             return false;
-        value.clear();
+        value.Clear();
         return true;
     }
     std::wstring wide(size, L'\0');
     const DWORD length = GetEnvironmentVariableW(wideName.c_str(), wide.data(), size);
-    NarrowInto(wide.data(), length < size ? length : 0, value);
+    const size_t count = length < size ? length : 0;
+    value.Reserve(4 * count + 1);  // room for its UTF-8, which then does not move
+    NarrowInto(wide.data(), count, value.Bytes());
     SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
     return true;
 }

@@ -1,6 +1,6 @@
 #include "platform/Prompt.h"
 
-#include "Secret.h"
+#include "platform/Secret.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +16,7 @@ bool InputIsTerminal()
     return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
-Prompted AskHidden(const char* prompt, std::string& answer)
+Prompted AskHidden(const char* prompt, Secret& answer)
 {
     const HANDLE input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                      OPEN_EXISTING, 0, nullptr);
@@ -48,10 +48,10 @@ Prompted AskHidden(const char* prompt, std::string& answer)
     if (!wide.empty()) {
         const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
                                              nullptr, nullptr);
-        answer.reserve(std::max(static_cast<size_t>(size) + 1, SecretCapacity));  // empty still: nothing moves
-        answer.resize(static_cast<size_t>(size));
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), answer.data(), size, nullptr,
-                            nullptr);
+        answer.Reserve(static_cast<size_t>(size) + 1);  // empty still: nothing moves
+        answer.Resize(static_cast<size_t>(size));
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), answer.Bytes().data(), size,
+                            nullptr, nullptr);
         SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
     }
     std::fputc('\n', stderr);  // the Enter typed was not echoed

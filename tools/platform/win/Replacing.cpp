@@ -1,0 +1,361 @@
+// The primitives of replacing a file on Windows. Files are acted on by
+// their final paths (the \\?\ form), found from a handle, so that a link,
+// a short 8.3 name or another letter case reaches the file, which keeps
+// its own name; a file is held by a handle from the start to the end.
+#include "platform/Replacing.h"
+
+#include "platform/Platform.h"
+#include "platform/win/Errors.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+
+namespace zeltcrypt_tool::platform {
+namespace {
+
+// Attributes a replaced file keeps; Read-only is refused before.
+constexpr DWORD KeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE AsHandle(Handle handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// The lock is one byte far past any file's end, so that it keeps other runs
+// out without keeping any program from the file's bytes.
+OVERLAPPED LockedByte()
+{
+    OVERLAPPED at{};
+    at.Offset = 0;
+    at.OffsetHigh = 0x7FFFFFF0;
+    return at;
+}
+
+std::wstring FinalPathOf(HANDLE handle)
+{
+    std::wstring path(512, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0)
+            return L"";
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length + 1);
+    }
+    return L"";
+}
+
+void FillFacts(const BY_HANDLE_FILE_INFORMATION& info, Facts& facts)
+{
+    facts.kind = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? Kind::Folder : Kind::Regular;
+    facts.id = FileId{true, info.dwVolumeSerialNumber,
+                      static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+    facts.links = info.nNumberOfLinks;
+    facts.size = static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    facts.modified = static_cast<int64_t>(static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 |
+                                          info.ftLastWriteTime.dwLowDateTime);
+    facts.changed = 0;  // Windows keeps no change time that a rename moves
+}
+
+std::wstring WideIn(const Place& place, const std::string& name)
+{
+    return Widen(place.PathOf(name));
+}
+
+// A folder's final path with its last part split off.
+int SplitFinal(const std::wstring& path, Place& place)
+{
+    const size_t slash = path.find_last_of(L'\\');
+    if (slash == std::wstring::npos)
+        return EINVAL;
+    place.folderPath = Narrow(path.substr(0, slash));
+    place.base = Narrow(path.substr(slash + 1));
+    return 0;
+}
+
+int SetPendingDeletion(HANDLE file, bool pending)
+{
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = pending ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) ? 0 : LastError();
+}
+
+}  // namespace
+
+const size_t MostNameBytes = 255;  // UTF-16 units; no fewer bytes of UTF-8
+
+std::string Place::PathOf(const std::string& name) const
+{
+    return folderPath + "\\" + name;
+}
+
+void Release(Handle& handle)
+{
+    if (handle != NoHandle)
+        CloseHandle(AsHandle(handle));
+    handle = NoHandle;
+}
+
+void Release(Place& place)
+{
+    Release(place.folder);
+    place = Place{};
+}
+
+int Resolve(const std::string& name, Place& place, Facts& facts)
+{
+    place = Place{};
+    facts = Facts{};
+    if (IsDeviceName(name))
+        return ErrorDevice;
+    const std::wstring wide = WidePath(name);
+    const HANDLE file =
+        CreateFileW(wide.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND)
+            return TranslateError(error);
+        // A name that is there but reaches nothing: a link to a missing file.
+        place.throughLink = GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+        // A new file: its folder resolved as a file's own path is.
+        const size_t slash = wide.find_last_of(L'\\');
+        if (slash == std::wstring::npos)
+            return EINVAL;
+        const HANDLE folder = CreateFileW(wide.substr(0, slash + 1).c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (folder == INVALID_HANDLE_VALUE)
+            return LastError();
+        std::wstring final = FinalPathOf(folder);
+        CloseHandle(folder);
+        if (final.empty())  // wine resolves no path this long: the full path serves
+            final = wide.substr(0, slash);
+        place.folderPath = Narrow(final);
+        place.base = Narrow(wide.substr(slash + 1));
+        return 0;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    int error = 0;
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        error = ErrorDevice;  // whatever its name, nothing waits on a device
+    else if (!GetFileInformationByHandle(file, &info))
+        error = LastError();
+    std::wstring final = error ? L"" : FinalPathOf(file);
+    CloseHandle(file);
+    if (error)
+        return error;
+    FillFacts(info, facts);
+    // Replacing would drop the mark along with the file: said, as Explorer
+    // and copy say it, rather than Windows' "Access is denied".
+    if (facts.kind == Kind::Regular && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+        return ErrorReadOnly;
+    if (final.empty())  // as for a new file
+        final = wide;
+    return SplitFinal(final, place);
+}
+
+int OpenAt(const Place& place, Kind, Handle& file)
+{
+    const std::wstring path = WideIn(place, place.base);
+    // Held for reading, with every sharing, so that ReplaceFileW can swap
+    // it; whether the caller may write it is asked now, before anything is
+    // replaced.
+    const HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (held == INVALID_HANDLE_VALUE)
+        return LastError();
+    const HANDLE writable = CreateFileW(path.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (writable == INVALID_HANDLE_VALUE) {
+        const int error = LastError();
+        CloseHandle(held);
+        return error;
+    }
+    CloseHandle(writable);
+    file = reinterpret_cast<Handle>(held);
+    return 0;
+}
+
+int Describe(Handle file, Facts& facts)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(AsHandle(file), &info))
+        return LastError();
+    FillFacts(info, facts);
+    return 0;
+}
+
+bool Names(const Place& place, const std::string& name, Handle file)
+{
+    const std::wstring wanted = WideIn(place, name);
+    const HANDLE named = CreateFileW(wanted.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (named == INVALID_HANDLE_VALUE) {
+        // A check after a swap must not fail for want of a handle: then
+        // the held file's own name is asked for. (Not first: wine goes on
+        // giving the name a handle was opened by.)
+        const DWORD error = GetLastError();
+        if (error != ERROR_TOO_MANY_OPEN_FILES && error != ERROR_NOT_ENOUGH_MEMORY && error != ERROR_OUTOFMEMORY &&
+            error != ERROR_NO_SYSTEM_RESOURCES)
+            return false;
+        const std::wstring final = FinalPathOf(AsHandle(file));
+        return !final.empty() && CompareStringOrdinal(final.c_str(), static_cast<int>(final.size()), wanted.c_str(),
+                                                      static_cast<int>(wanted.size()), TRUE) == CSTR_EQUAL;
+    }
+    BY_HANDLE_FILE_INFORMATION now{}, held{};
+    const bool got = GetFileInformationByHandle(named, &now) && GetFileInformationByHandle(AsHandle(file), &held);
+    CloseHandle(named);
+    return got && now.nFileIndexHigh == held.nFileIndexHigh && now.nFileIndexLow == held.nFileIndexLow &&
+        now.dwVolumeSerialNumber == held.dwVolumeSerialNumber;
+}
+
+int Lock(Handle file, bool wait)
+{
+    OVERLAPPED at = LockedByte();
+    const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    if (LockFileEx(AsHandle(file), flags, 0, 1, 0, &at))
+        return 0;
+    const DWORD error = GetLastError();
+    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? EWOULDBLOCK : TranslateError(error);
+}
+
+int ReadFromStart(Handle file, int& fd)
+{
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    if (!DuplicateHandle(GetCurrentProcess(), AsHandle(file), GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return LastError();
+    LARGE_INTEGER start{};
+    SetFilePointerEx(copy, start, nullptr, FILE_BEGIN);
+    fd = _open_osfhandle(reinterpret_cast<intptr_t>(copy), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(copy);
+        return EMFILE;
+    }
+    return 0;
+}
+
+int WriteInto(Handle, const char*, size_t)
+{
+    return ErrorDevice;  // Resolve lets no device through
+}
+
+int CreateBeside(const Place& place, const std::string& name, Rights rights, Handle model, Temporary& temporary)
+{
+    temporary = Temporary{};
+    // The new file has its rights from its creation on: the replaced file's
+    // access list, its owner's alone (with SYSTEM and the Administrators,
+    // as Windows' own private files), or what the folder gives.
+    SECURITY_ATTRIBUTES security{sizeof security, nullptr, FALSE};
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    bool described = true;
+    if (rights == Rights::OwnerOnly)
+        described = ConvertStringSecurityDescriptorToSecurityDescriptorA(
+            "D:P(A;;FA;;;OW)(A;;FA;;;SY)(A;;FA;;;BA)", SDDL_REVISION_1, &descriptor, nullptr);
+    else if (rights == Rights::Kept && model != NoHandle)
+        described = GetSecurityInfo(AsHandle(model), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    nullptr, nullptr, &descriptor) == ERROR_SUCCESS;
+    if (!described)
+        return LastError();
+    security.lpSecurityDescriptor = descriptor;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool existed = model != NoHandle && GetFileInformationByHandle(AsHandle(model), &info);
+    const DWORD attributes =
+        existed && (info.dwFileAttributes & KeptAttributes) ? info.dwFileAttributes & KeptAttributes
+                                                            : FILE_ATTRIBUTE_NORMAL;
+    // Deletion pending from the start: no other program can open it (an
+    // indexer, a scanner), and it goes however the tool ends, until Name.
+    const HANDLE file = CreateFileW(WideIn(place, name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                                    descriptor ? &security : nullptr, CREATE_NEW, attributes, nullptr);
+    const int error = file == INVALID_HANDLE_VALUE ? LastError() : 0;
+    if (descriptor)
+        LocalFree(descriptor);
+    if (error)
+        return error;
+    temporary.file = reinterpret_cast<Handle>(file);
+    temporary.named = true;
+    // A file system without it: listed and removed by name instead.
+    temporary.goesOnClose = SetPendingDeletion(file, true) == 0;
+    return 0;
+}
+
+int Append(const Temporary& temporary, const char* bytes, size_t size)
+{
+    const HANDLE file = AsHandle(temporary.file);
+    for (size_t done = 0; done < size;) {
+        const DWORD chunk = static_cast<DWORD>(size - done < (1u << 30) ? size - done : (1u << 30));
+        DWORD wrote = 0;
+        if (!WriteFile(file, bytes + done, chunk, &wrote, nullptr) || wrote == 0)
+            return LastError();
+        done += wrote;
+    }
+    return 0;
+}
+
+int Sync(const Temporary& temporary)
+{
+    return FlushFileBuffers(AsHandle(temporary.file)) ? 0 : LastError();
+}
+
+int Name(const Place& place, Temporary& temporary, const std::string& name)
+{
+    (void)place;
+    (void)name;  // it was created with its name, which it keeps once the deletion is off
+    const HANDLE file = AsHandle(temporary.file);
+    const int error = SetPendingDeletion(file, false);
+    CloseHandle(file);
+    temporary.file = NoHandle;
+    if (error)
+        return error;  // and it is gone
+    temporary.goesOnClose = false;
+    return 0;
+}
+
+int SwapIn(const Place& place, const std::string& temporary, std::string& backup, bool ownRights)
+{
+    const std::wstring path = WideIn(place, place.base), replacement = WideIn(place, temporary),
+                       aside = WideIn(place, backup);
+    // ReplaceFileW gives the new file the replaced one's identity, its
+    // attributes and its access list, and keeps the replaced one aside. A
+    // key must keep the private access list it was created with instead.
+    if (ownRights) {
+        if (!MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH))
+            return LastError();
+        if (!MoveFileExW(replacement.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            const int error = LastError();
+            MoveFileExW(aside.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
+            return error;
+        }
+        return 0;
+    }
+    return ReplaceFileW(path.c_str(), replacement.c_str(), aside.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                        nullptr)
+        ? 0
+        : LastError();
+}
+
+int Rename(const Place& place, const std::string& from, const std::string& to, bool noReplace)
+{
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (noReplace ? 0 : MOVEFILE_REPLACE_EXISTING);
+    return MoveFileExW(WideIn(place, from).c_str(), WideIn(place, to).c_str(), flags) ? 0 : LastError();
+}
+
+int Remove(const Place& place, const std::string& name)
+{
+    return DeleteFileW(WideIn(place, name).c_str()) ? 0 : LastError();
+}
+
+int SyncFolder(const Place&)
+{
+    return 0;  // MOVEFILE_WRITE_THROUGH and ReplaceFileW have put the names on the disk
+}
+
+}  // namespace zeltcrypt_tool::platform
