@@ -25,7 +25,7 @@ ZELTCRYPT_APART int EncryptWithChecks(const char* key, const char* password, cha
 {
     if (!key || !password || !out || outSize <= 0)
         return ZELTCRYPT_BAD_ARGUMENT;
-    const int keyLength = MeasureText(key, MaxKeyText);
+    const int keyLength = MeasureKeyTextForEncryption(key);
     if (keyLength > MaxKeyText)
         return ZELTCRYPT_KEY_TOO_LONG;
     const int length = MeasureText(password, MaxPassword);
