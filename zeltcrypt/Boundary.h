@@ -93,12 +93,18 @@ inline int MeasureKeyTextForEncryption(const char* key)
 #endif
 }
 
-// The key buffer: the key text of length characters (at most 32) from
-// the first byte on, the rest zero; what strncpy into a zeroed buffer gives.
+// The key buffer: the key text's first 16 bytes (all of it when shorter)
+// from the first byte on, the rest zero; the cipher reads the first 16
+// bytes of what strncpy into a zeroed buffer gives, and no more. A key text
+// of 16 bytes or more is copied by a fixed size, which the compiler does
+// inline, instead of a call of the C library on the way to the key schedule.
 inline void CopyKeyIn(WorkBuffers& buffers, const char* key, int length)
 {
     std::memset(buffers.key, 0, WorkBufferSize);
-    std::memcpy(buffers.key, key, static_cast<size_t>(length));
+    if (length >= IdeaKeyLength)
+        std::memcpy(buffers.key, key, IdeaKeyLength);
+    else
+        std::memcpy(buffers.key, key, static_cast<size_t>(length));
 }
 
 // The output convention: exactly outSize bytes, as strncpy writes them,
