@@ -8,7 +8,10 @@
  * password of LENGTH characters (24 unless given); prints for each the least and the median batch in
  * cycles per call (x86-64: time-stamp ticks scaled by a chain of 64-bit
  * multiplications, 3 cycles each). The least batch stands for a quiet core.
+ * The calibrated floor for as many blocks (ChainFloor.h) is timed in the same
+ * batches, and each build's medians are given against its median.
  */
+#include "ChainFloor.h"
 #include "zeltcrypt/zeltcrypt.h"
 
 #include <dlfcn.h>
@@ -43,7 +46,23 @@ static int Compare(const void *a, const void *b)
     return (x > y) - (x < y);
 }
 
-static double times[MaxBuilds][2][Batches];
+static double times[MaxBuilds + 1][2][Batches];
+
+/* The floor's rows, after the builds'. */
+static void TimeFloor(double *encrypt, double *decrypt, int blocks, double ticksPerCycle)
+{
+    uint64_t sink = 0;
+    const uint64_t start = __rdtsc();
+    for (int i = 0; i < Calls; ++i)
+        sink += FloorEncrypt(sink + (uint64_t)i, blocks);
+    const uint64_t middle = __rdtsc();
+    for (int i = 0; i < Calls; ++i)
+        sink += FloorDecrypt(sink + (uint64_t)i, blocks);
+    const uint64_t end = __rdtsc();
+    __asm__ volatile("" : : "r"(sink));
+    *encrypt = (double)(middle - start) / ticksPerCycle / Calls;
+    *decrypt = (double)(end - middle) / ticksPerCycle / Calls;
+}
 
 int main(int argc, char **argv)
 {
@@ -81,6 +100,7 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    const int blocks = ((int)strlen(password) + 7) / 8;
     const double ticksPerCycle = TicksPerCycle();
     char text[ZELTCRYPT_OUT_SIZE], out[ZELTCRYPT_OUT_SIZE];
     int failures = 0;
@@ -96,12 +116,20 @@ int main(int argc, char **argv)
             const uint64_t end = __rdtsc();
             times[b][0][r] = (double)(middle - start) / ticksPerCycle / Calls;
             times[b][1][r] = (double)(end - middle) / ticksPerCycle / Calls;
+            if (b == builds - 1)
+                TimeFloor(&times[builds][0][r], &times[builds][1][r], blocks, ticksPerCycle);
         }
-    for (int b = 0; b < builds; ++b) {
+    for (int b = 0; b <= builds; ++b) {
         qsort(times[b][0], Batches, sizeof(double), Compare);
         qsort(times[b][1], Batches, sizeof(double), Compare);
-        printf("%s: EncryptPassword least %.0f median %.0f, DecryptPassword least %.0f median %.0f cycles\n",
-               argv[first + b], times[b][0][0], times[b][0][Batches / 2], times[b][1][0], times[b][1][Batches / 2]);
     }
+    const double floorEncrypt = times[builds][0][Batches / 2], floorDecrypt = times[builds][1][Batches / 2];
+    printf("floor of %d block%s: encryption least %.0f median %.0f, decryption least %.0f median %.0f cycles\n",
+           blocks, blocks > 1 ? "s" : "", times[builds][0][0], floorEncrypt, times[builds][1][0], floorDecrypt);
+    for (int b = 0; b < builds; ++b)
+        printf("%s: EncryptPassword least %.0f median %.0f (%.2fx), DecryptPassword least %.0f median %.0f (%.2fx) "
+               "cycles\n",
+               argv[first + b], times[b][0][0], times[b][0][Batches / 2], times[b][0][Batches / 2] / floorEncrypt,
+               times[b][1][0], times[b][1][Batches / 2], times[b][1][Batches / 2] / floorDecrypt);
     return failures != 0;
 }

@@ -25,7 +25,7 @@ ZELTCRYPT_APART int EncryptWithChecks(const char* key, const char* password, cha
 {
     if (!key || !password || !out || outSize <= 0)
         return ZELTCRYPT_BAD_ARGUMENT;
-    const int keyLength = MeasureText(key, MaxKeyText);
+    const int keyLength = MeasureKeyTextForEncryption(key);
     if (keyLength > MaxKeyText)
         return ZELTCRYPT_KEY_TOO_LONG;
     const int length = MeasureText(password, MaxPassword);
@@ -39,9 +39,11 @@ ZELTCRYPT_APART int EncryptWithChecks(const char* key, const char* password, cha
     WorkBuffers buffers;
     CopyKeyIn(buffers, key, keyLength);
     // The password, then spaces to the padded length: the bytes that
-    // formatting it left-justified at that width ("%-*s") gives.
+    // formatting it left-justified at that width ("%-*s") gives. The spaces
+    // go first over the longest padding, a fixed size the compiler stores
+    // inline, so that one call of the C library is left.
+    std::memset(buffers.plain, ' ', MaxPassword);
     std::memcpy(buffers.plain, password, static_cast<size_t>(length));
-    std::memset(buffers.plain + length, ' ', static_cast<size_t>(padded - length));
     unsigned char cipher[MaxPassword];
     if (IdeaCbcCrypt(buffers.key, IdeaKeyLength, ModeEncrypt, buffers.plain, padded, cipher,
                      CbcState::LeftForTheBurn) != 0)
