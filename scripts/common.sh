@@ -23,12 +23,12 @@ declare -A NEEDS=(
                python3-build python3-setuptools python3-wheel mono-mcs"
     [aarch64]="g++-aarch64-linux-gnu qemu-user googletest"
     [s390x]="g++-s390x-linux-gnu qemu-user googletest"
-    [deb]="g++ python3 dpkg-dev file lintian man-db gzip python3-build python3-setuptools python3-wheel
-           python3-venv"
+    [deb]="g++ python3 dpkg-dev debhelper dh-python pkgconf lintian blhc mmdebstrap file gzip python3-build
+           python3-setuptools python3-wheel python3-venv"
     [zip]="g++-mingw-w64-x86-64-posix wine wine64 unzip groff-base mono-mcs python3-build python3-setuptools
            python3-wheel"
     [nuget]="mono-mcs mono-runtime nuget binutils-mingw-w64-x86-64"
-    [reproducible]="g++ python3 dpkg-dev file g++-mingw-w64-x86-64-posix git groff-base mono-mcs python3-build
+    [reproducible]="g++ python3 dpkg-dev debhelper dh-python pkgconf file g++-mingw-w64-x86-64-posix git groff-base mono-mcs python3-build
                     python3-setuptools python3-wheel"
 )
 

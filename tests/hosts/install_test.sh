@@ -18,7 +18,7 @@ got=$(LD_LIBRARY_PATH=$libdir "$work/cmake/consumer")
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 # The .pc names its configured prefix, as Debian's do; installed elsewhere,
 # pkg-config takes the prefix from where the file is.
-grep -qx 'prefix=/usr/local' "$libdir/pkgconfig/zeltcrypt.pc" || { echo "the .pc names another prefix"; exit 1; }
+grep -qx "prefix=$ZELTCRYPT_PREFIX" "$libdir/pkgconfig/zeltcrypt.pc" || { echo "the .pc names another prefix"; exit 1; }
 # shellcheck disable=SC2046
 cc -o "$work/pc-consumer" "$source/consumer.c" $(pkg-config --define-prefix --cflags --libs zeltcrypt)
 got=$(LD_LIBRARY_PATH=$libdir "$work/pc-consumer")
