@@ -27,7 +27,7 @@ declare -A NEEDS=(
            python3-setuptools python3-wheel python3-venv"
     [zip]="g++-mingw-w64-x86-64-posix wine wine64 unzip groff-base mono-mcs python3-build python3-setuptools
            python3-wheel"
-    [nuget]="mono-mcs mono-runtime nuget binutils-mingw-w64-x86-64"
+    [nuget]="mono-mcs mono-runtime nuget binutils-mingw-w64-x86-64 g++-aarch64-linux-gnu unzip dpkg-dev"
     [reproducible]="g++ python3 dpkg-dev debhelper dh-python pkgconf file g++-mingw-w64-x86-64-posix git groff-base mono-mcs python3-build
                     python3-setuptools python3-wheel"
 )
