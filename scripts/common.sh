@@ -16,7 +16,7 @@ SUDO=()
 BUILD_PACKAGES=(cmake make pkg-config binutils libcli11-dev libacl1-dev)
 declare -A NEEDS=(
     [native]="g++ libcrypto++-dev libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind python3 python3-venv
-              python3-setuptools python3-wheel python3-build python3-mypy mono-mcs mono-runtime"
+              python3-setuptools python3-wheel python3-build python3-mypy mono-mcs mono-runtime unzip"
     [fuzz]="g++ clang libclang-rt-dev libcrypto++-dev"
     [clang]="clang libclang-rt-dev"
     [windows]="g++-mingw-w64-x86-64-posix wine wine64 libgcrypt-mingw-w64-dev googletest clang lld python3
@@ -24,7 +24,7 @@ declare -A NEEDS=(
     [aarch64]="g++-aarch64-linux-gnu qemu-user googletest"
     [s390x]="g++-s390x-linux-gnu qemu-user googletest"
     [deb]="g++ python3 dpkg-dev debhelper dh-python pkgconf lintian blhc mmdebstrap file gzip python3-build
-           python3-setuptools python3-wheel python3-venv"
+           python3-setuptools python3-wheel python3-venv g++-aarch64-linux-gnu"
     [zip]="g++-mingw-w64-x86-64-posix wine wine64 unzip groff-base mono-mcs python3-build python3-setuptools
            python3-wheel"
     [nuget]="mono-mcs mono-runtime nuget binutils-mingw-w64-x86-64 g++-aarch64-linux-gnu unzip dpkg-dev"

@@ -24,4 +24,9 @@ cc -o "$work/pc-consumer" "$source/consumer.c" $(pkg-config --define-prefix --cf
 got=$(LD_LIBRARY_PATH=$libdir "$work/pc-consumer")
 [ "$got" = "$expected" ] || { echo "pkg-config consumer gave '$got', tool '$expected'"; exit 1; }
 [ "$(pkg-config --modversion zeltcrypt)" = "$ZELTCRYPT_VERSION" ]
-echo "installed package works with find_package and pkg-config"
+# The Python module lands where Debian's python3 looks under the prefix.
+module=$(dirname "$(dirname "$(find "$prefix" -path '*/zeltcrypt/__init__.py')")")
+folder=$ZELTCRYPT_PREFIX/${module#"$prefix"/}
+/usr/bin/python3 -c 'import sys; sys.exit(sys.argv[1] not in sys.path)' "$folder" ||
+    { echo "python3 does not look in $folder"; exit 1; }
+echo "installed package works with find_package and pkg-config; python3 finds the module in $folder"
