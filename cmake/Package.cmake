@@ -7,7 +7,7 @@ endif()
 set(CPACK_PACKAGE_NAME zeltcrypt)
 set(CPACK_PACKAGE_VENDOR "The zeltcrypt authors")
 set(CPACK_PACKAGE_CONTACT "The zeltcrypt authors <maintainers@users.noreply.c-seed-142a8d67.example>")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${ZELTCRYPT_VERSION_FULL})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 set(CPACK_STRIP_FILES ON)
@@ -47,7 +47,7 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/zeltcrypt/zeltcrypt.def DESTINATION ${CMAKE_INSTALL_LIBDIR}
   COMPONENT development)
 set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_FILE_NAME zeltcrypt-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_FILE_NAME zeltcrypt-${ZELTCRYPT_VERSION_FULL}-win64)
 # Every entry dated at the commit (SOURCE_DATE_EPOCH), not at the build,
 # so that two builds give the same bytes.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/ZipDates.cmake)
