@@ -17,10 +17,13 @@ got=$(LD_LIBRARY_PATH=$libdir "$work/cmake/consumer")
 
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 # The .pc names its configured prefix, as Debian's do; installed elsewhere,
-# pkg-config takes the prefix from where the file is.
+# pkg-config takes the prefix from where the file is, which it can for a
+# libdir of one level (lib, not Debian's lib/x86_64-linux-gnu), or is told it.
 grep -qx "prefix=$ZELTCRYPT_PREFIX" "$libdir/pkgconfig/zeltcrypt.pc" || { echo "the .pc names another prefix"; exit 1; }
+relocate=--define-prefix
+[ "$libdir" = "$prefix/lib" ] || relocate=--define-variable=prefix=$prefix
 # shellcheck disable=SC2046
-cc -o "$work/pc-consumer" "$source/consumer.c" $(pkg-config --define-prefix --cflags --libs zeltcrypt)
+cc -o "$work/pc-consumer" "$source/consumer.c" $(pkg-config "$relocate" --cflags --libs zeltcrypt)
 got=$(LD_LIBRARY_PATH=$libdir "$work/pc-consumer")
 [ "$got" = "$expected" ] || { echo "pkg-config consumer gave '$got', tool '$expected'"; exit 1; }
 [ "$(pkg-config --modversion zeltcrypt)" = "$ZELTCRYPT_VERSION" ]
