@@ -34,11 +34,12 @@ find_program(GROFF groff)
 if(GROFF)
   foreach(page tools/zeltcrypt.1 docs/man/EncryptPassword.3 docs/man/DecryptPassword.3)
     get_filename_component(name ${page} NAME_WE)
+    zeltcrypt_versioned_manual(${PROJECT_SOURCE_DIR}/${page} versioned)
     set(text ${PROJECT_BINARY_DIR}/man-text/${name}.txt)
     add_custom_command(OUTPUT ${text}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man-text
-      COMMAND ${GROFF} -man -Tascii -P-cbou ${PROJECT_SOURCE_DIR}/${page} | sed "s/$/\r/" > ${text}
-      DEPENDS ${PROJECT_SOURCE_DIR}/${page} VERBATIM)
+      COMMAND ${GROFF} -man -Tascii -P-cbou ${versioned} | sed "s/$/\r/" > ${text}
+      DEPENDS ${versioned} VERBATIM)
     list(APPEND texts ${text})
   endforeach()
   add_custom_target(manual_texts ALL DEPENDS ${texts})
