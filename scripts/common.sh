@@ -17,7 +17,7 @@ BUILD_PACKAGES=(cmake make pkg-config binutils libcli11-dev libacl1-dev)
 declare -A NEEDS=(
     [demo]="g++"
     [native]="g++ devscripts libcrypto++-dev libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind python3 python3-venv
-              python3-setuptools python3-wheel python3-build python3-mypy mono-mcs mono-runtime"
+              python3-setuptools python3-wheel python3-build python3-mypy mono-mcs mono-runtime unzip"
     [fuzz]="g++ clang libclang-rt-dev libcrypto++-dev"
     [clang]="clang libclang-rt-dev"
     [matrix]="clang libclang-rt-dev dpkg-dev"
@@ -25,12 +25,12 @@ declare -A NEEDS=(
                python3-build python3-setuptools python3-wheel mono-mcs"
     [aarch64]="g++-aarch64-linux-gnu qemu-user googletest"
     [s390x]="g++-s390x-linux-gnu qemu-user googletest"
-    [deb]="g++ python3 dpkg-dev file lintian man-db gzip python3-build python3-setuptools python3-wheel
-           python3-venv"
+    [deb]="g++ python3 dpkg-dev debhelper dh-python pkgconf lintian blhc mmdebstrap file gzip python3-build
+           python3-setuptools python3-wheel python3-venv g++-aarch64-linux-gnu"
     [zip]="g++-mingw-w64-x86-64-posix wine wine64 unzip groff-base mono-mcs python3-build python3-setuptools
            python3-wheel"
-    [nuget]="mono-mcs mono-runtime nuget binutils-mingw-w64-x86-64"
-    [reproducible]="g++ python3 dpkg-dev file g++-mingw-w64-x86-64-posix git groff-base mono-mcs python3-build
+    [nuget]="mono-mcs mono-runtime nuget binutils-mingw-w64-x86-64 g++-aarch64-linux-gnu unzip dpkg-dev"
+    [reproducible]="g++ python3 dpkg-dev debhelper dh-python pkgconf file g++-mingw-w64-x86-64-posix git groff-base mono-mcs python3-build
                     python3-setuptools python3-wheel"
 )
 

@@ -35,9 +35,9 @@
 
 /* The version of this header and of the library built from it. */
 #define ZELTCRYPT_VERSION_MAJOR 1
-#define ZELTCRYPT_VERSION_MINOR 2
+#define ZELTCRYPT_VERSION_MINOR 3
 #define ZELTCRYPT_VERSION_PATCH 0
-#define ZELTCRYPT_VERSION_STRING "1.2.0"
+#define ZELTCRYPT_VERSION_STRING "1.3.0-dev"
 
 /* Limits, in characters (bytes before the terminating zero). */
 #define ZELTCRYPT_KEY_TEXT_MAX 32 /* longest key text */

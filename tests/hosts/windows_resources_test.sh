@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # windows_resources_test.sh OBJDUMP VERSION FILE...: each Windows file carries
-# a version resource with the header's version and the product's name and
+# a version resource with the build's version (the header's, and its commit
+# past a release) and the product's name and
 # licence, as Properties, Details shows them, and the image version in its
 # PE header; an exe carries its manifest
 # (asInvoker, UTF-8 as its code page).
@@ -19,7 +20,8 @@ for file in "$@"; do
     # The PE header's image version too, which tools read without the resource.
     image=$("$objdump" -p "$file" | awk '/^MajorImageVersion/ {major = $2} /^MinorImageVersion/ {minor = $2}
                                          END {print major + 0 "." minor + 0}')
-    [ "$image" = "${version%.*}" ] || fail "its image version is $image, not ${version%.*}"
+    numbers=${version%%[-+]*}
+    [ "$image" = "${numbers%.*}" ] || fail "its image version is $image, not ${numbers%.*}"
     grep -A1 -x LegalCopyright <<<"$words" | grep -q 'MIT' || fail "LegalCopyright names no licence"
     if [[ $file == *.exe ]]; then
         grep -q 'Entry: ID: 0x000018' <<<"$table" || fail "has no manifest (RT_MANIFEST)"

@@ -59,8 +59,8 @@ std::string Utf8Advice(const std::string& name, bool fromUtf16)
 {
 #if defined(_WIN32)
     (void)fromUtf16;
-    return "open it in Notepad and save it with the encoding UTF-8, or in PowerShell: Get-Content '" + name +
-           "' | Set-Content -Encoding utf8 '" + name + ".utf8'";
+    return "open it in Notepad and save it with the encoding UTF-8, or in PowerShell: $t = Get-Content -Raw '" +
+           name + "'; [IO.File]::WriteAllText((New-Item -Force '" + name + ".utf8').FullName, $t)";
 #else
     return std::string("convert it with iconv -f ") + (fromUtf16 ? "UTF-16" : "WINDOWS-1252") + " -t UTF-8 " + name;
 #endif

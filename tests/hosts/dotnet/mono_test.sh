@@ -2,13 +2,13 @@
 # mono_test.sh MCS MONO SOURCE LIBRARY VECTORS: the C# class and sample,
 # built with mcs (-warnaserror, so an undocumented public member fails) and
 # run with mono against the built library, found through the dllmap by the
-# name that the runtime package installs.
+# name that the NuGet package ships.
 set -euo pipefail
 mcs=$1 mono=$2 source=$3 library=$4 vectors=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/lib"
-cp "$library" "$work/lib/libzeltcrypt.so.1"  # the runtime package's file, and no other
+cp "$library" "$work/lib/libzeltcrypt.so"  # the NuGet package's file, and no other
 "$mcs" -nologo -warnaserror -target:library -doc:"$work/Zeltcrypt.xml" -out:"$work/Zeltcrypt.dll" \
     "$source/PasswordText.cs"
 # Every public member is documented: mcs warns of one that is not (CS1591).

@@ -240,7 +240,12 @@ class Conversions(unittest.TestCase):
             self.skipTest("ZELTCRYPT_HEADER names no header")
         with open(header, encoding="ascii") as text:
             version = re.search(r'#define ZELTCRYPT_VERSION_STRING "([^"]+)"', text.read()).group(1)
-        self.assertEqual(zeltcrypt.__version__, version)
+        # PEP 440's form of it: 1.3.0 for a release, 1.3.0.devN+gHASH past one.
+        release, _, word = version.partition("-")
+        if word:
+            self.assertRegex(zeltcrypt.__version__, "^" + re.escape(f"{release}.{word}") + r"[0-9]+(\+g[0-9a-f]+)?$")
+        else:
+            self.assertEqual(zeltcrypt.__version__, version)
 
     def test_a_wrong_type_is_a_type_error(self):
         for function in (zeltcrypt.encrypt, zeltcrypt.encrypt_bytes, zeltcrypt.decrypt, zeltcrypt.decrypt_bytes):

@@ -8,10 +8,23 @@ python=$1 make_wheel=$2 stage=$3 library=$4 tests=$5 vectors=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 wheel=$(bash "$make_wheel" "$stage" "$library" "$work/dist")
-# The tag names the newest glibc that the library's symbols need.
-glibc=$(objdump -T "$library" | grep -oE 'GLIBC_2\.[0-9]+' | sort -t. -k2 -n | tail -n1)
-expected=zeltcrypt-$("$python" -c "import sys; sys.path.insert(0, '$stage'); from zeltcrypt._version import __version__; print(__version__)")-py3-none-manylinux_2_${glibc#GLIBC_2.}_x86_64.whl
+# The tag is the manylinux level that every versioned symbol of the
+# library allows, never older than the newest glibc version it needs.
+tag=$("$python" "$(dirname "$make_wheel")/wheel_tag.py" "$library")
+glibc=$(readelf -V -W "$library" | grep -oE 'Name: GLIBC_2\.[0-9]+' | cut -d. -f2 | sort -n | tail -n1)
+level=${tag#manylinux_2_}
+[ "${level%%_*}" -ge "$glibc" ] || { echo "$tag is older than GLIBC_2.$glibc"; exit 1; }
+expected=zeltcrypt-$("$python" -c "import sys; sys.path.insert(0, '$stage'); from zeltcrypt._version import __version__; print(__version__)")-py3-none-$tag.whl
 [ "$(basename "$wheel")" = "$expected" ] || { echo "the wheel is $(basename "$wheel"), not $expected"; exit 1; }
+# A wheel with a native library inside is platlib, and its metadata says
+# where the project lives and what it is for.
+unzip -p "$wheel" '*.dist-info/WHEEL' | grep -qx 'Root-Is-Purelib: false' || { echo "the wheel is purelib"; exit 1; }
+unzip -p "$wheel" '*.dist-info/WHEEL' | grep -qx "Tag: py3-none-$tag" || { echo "WHEEL has another tag"; exit 1; }
+metadata=$(unzip -p "$wheel" '*.dist-info/METADATA')
+for line in 'Classifier: Topic :: Security :: Cryptography' 'Classifier: Operating System :: POSIX :: Linux' \
+            'Classifier: Programming Language :: Python :: 3.11' 'Project-URL: Source, https://'; do
+    grep -qF "$line" <<<"$metadata" || { echo "the wheel's METADATA lacks $line"; exit 1; }
+done
 "$python" -m venv "$work/venv"
 "$work/venv/bin/pip" install --quiet --no-index "$wheel" >"$work/pip.log" 2>&1 || { cat "$work/pip.log"; exit 1; }
 cd "$work"

@@ -145,8 +145,11 @@ bool WriteAll(int fd, const char* bytes, size_t size)
 
 std::string Utf8Advice(const std::string& shownName, bool)
 {
-    return "open it in Notepad and save it with the encoding UTF-8, or in PowerShell: Get-Content '" + shownName +
-           "' | Set-Content -Encoding utf8 '" + shownName + ".utf8'";
+    // Set-Content -Encoding utf8 writes a byte order mark in Windows
+    // PowerShell 5.1, which would make another key: .NET's WriteAllText
+    // writes none in 5.1 and in 7 alike.
+    return "open it in Notepad and save it with the encoding UTF-8, or in PowerShell: $t = Get-Content -Raw '" +
+           shownName + "'; [IO.File]::WriteAllText((New-Item -Force '" + shownName + ".utf8').FullName, $t)";
 }
 
 std::string VariableExample(const char* variable, const char* command)
