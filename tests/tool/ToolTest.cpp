@@ -554,9 +554,13 @@ TEST_F(ToolTest, UsageErrorsExitWithTwoAndSayWhy)
     }
     for (const auto& c : cases)
         EXPECT_FALSE(std::regex_search(Run(c.args).err, std::regex("zeltcrypt: [A-Z]"))) << c.says;
-    // the tool's version and the built library's, which it runs with
+    // the tool's version and the built library's, which it runs with: the
+    // library's file names only its release, without a build's suffix
+    const std::string release = std::to_string(ZELTCRYPT_VERSION_MAJOR) + "." +
+                                std::to_string(ZELTCRYPT_VERSION_MINOR) + "." +
+                                std::to_string(ZELTCRYPT_VERSION_PATCH);
     EXPECT_EQ(Run({"--version"}).out,
-              Native("zeltcrypt " ZELTCRYPT_VERSION_STRING " (library " ZELTCRYPT_VERSION_STRING ")\n"));
+              Native("zeltcrypt " ZELTCRYPT_VERSION_STRING " (library " + release + ")\n"));
 }
 
 // An output that is an input or a key file, by whatever name, is refused
