@@ -235,21 +235,29 @@ void Convert(const ConversionCommand& command, const Options& options)
 
 void Encrypt(const Options& options)
 {
+    if (options.fieldOptions.Used())
+        return RunOnFields(FieldCommand::Encrypt, options);
     Convert({Encryption, Output::Kind::Texts, "", true, false, true}, options);
 }
 
 void Decrypt(const Options& options)
 {
+    if (options.fieldOptions.Used())
+        return RunOnFields(FieldCommand::Decrypt, options);
     Convert({Decryption, Output::Kind::Passwords, "", false, false, false}, options);
 }
 
 void Rekey(const Options& options)
 {
+    if (options.fieldOptions.Used())
+        return RunOnFields(FieldCommand::Rekey, options);
     Convert({Rekeying, Output::Kind::Texts, "; use --in-place to rewrite a file", false, true, false}, options);
 }
 
 void CheckTexts(const Options& options)
 {
+    if (options.fieldOptions.Used())
+        return RunOnFields(FieldCommand::Check, options);
     Job job(options, Output::Kind::Texts);
     job.TakeKey(false);
     Check check(job.Key(), job.OutputFor(0).Buffer(), options.anyBytes);

@@ -2,6 +2,8 @@
 // succeeded and fails through Exit otherwise.
 #pragma once
 
+#include "fields/FieldOptions.h"
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@ struct Options {
     bool inPlace = false, anyBytes = false, force = false;
     std::vector<std::string> files;    // none: standard input
     std::vector<std::string> helpFor;  // help's command, if one is named
+    FieldOptions fieldOptions;         // the values inside configuration files
 };
 
 // encrypt, decrypt and rekey: every line of every input converted, or

@@ -148,6 +148,8 @@ CLI::App* AddCommand(CLI::App& app, Parsed& parsed, const CommandSpec& command)
     if (takes.anyBytes)
         sub->add_flag("--any-bytes", options.anyBytes, "take passwords that are not UTF-8 text");
     if (takes.files)
+        AddFieldOptions(*sub, options.fieldOptions);
+    if (takes.files)
         sub->add_option("FILE", options.files, "inputs (- standard input); none: standard input")->type_name("");
     if (takes.command)
         sub->add_option("COMMAND", options.helpFor, "the command to explain")->type_name("");

@@ -1,0 +1,179 @@
+// The values inside configuration files, driven through the built tool the
+// same way on Linux and on Windows: a table of fixtures in fields/, each
+// encrypted, checked, decrypted and rekeyed in place, and compared byte for
+// byte with the file the test makes itself: the fixture with each value's
+// bytes, and nothing else, replaced by the library's text of its password.
+#include "Support.h"
+#include "ToolHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+using namespace testing_support;
+using namespace tool_harness;
+
+namespace {
+
+struct Value {
+    std::string path;      // as the tool names it
+    std::string raw;       // the value's bytes in the fixture, escapes and all
+    std::string password;  // what they mean
+    int line, column;
+};
+
+struct Fixture {
+    std::string name;  // in tests/tool/fields
+    std::vector<std::string> fields;
+    bool utf16;  // the file is UTF-16 LE: raw and texts are too
+    std::vector<Value> values;
+};
+
+const Fixture Fixtures[] = {
+    {"app.ini", {"Database/Password", "password2", "Mail/password", "cache/PASSWORD"}, false,
+     {{"Database/Password", "hunter2", "hunter2", 4, 13},
+      {"Database/password2", "sp ace d", "sp ace d", 5, 15},
+      {"Mail/PASSWORD", "m41l;pw", "m41l;pw", 9, 11},
+      {"Cache/Password", "c4che#1", "c4che#1", 12, 10},
+      {"Cache/Password", "second", "second", 13, 10}}},
+    {"app.properties", {"db.password", "mail.password", "cache.password", "key with spaces", "last.password"}, false,
+     {{"db.password", "s\\u00e9cret\\=1", "s\xc3\xa9" "cret=1", 3, 15},
+      {"mail.password", "plain:colon", "plain:colon", 4, 15},
+      {"cache.password", "spaced", "spaced", 5, 19},
+      {"key with spaces", "k3y", "k3y", 8, 21},
+      {"last.password", "no line end", "no line end", 9, 15}}},
+    {"app.env", {"DB_PASSWORD", "MAIL_PASSWORD", "CACHE_PASSWORD", "SPACED_PASSWORD"}, false,
+     {{"DB_PASSWORD", "db \\\"quoted\\\" pw", "db \"quoted\" pw", 2, 21},
+      {"MAIL_PASSWORD", "single $quoted", "single $quoted", 3, 16},
+      {"CACHE_PASSWORD", "bare", "bare", 4, 16},
+      {"SPACED_PASSWORD", "around", "around", 5, 21}}},
+    {"app.reg", {"Password", "@"}, true,
+     {{"HKEY_LOCAL_MACHINE\\SOFTWARE\\Example\\Service\\Password", "r\xc3\xa9g \\\"pw\\\"", "r\xc3\xa9g \"pw\"", 4, 13},
+      {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Example\\Service\\@", "default", "default", 8, 4},
+      {"HKEY_CURRENT_USER\\Software\\Example\\password", "user pw", "user pw", 11, 13}}},
+    {"legacy.reg", {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Legacy\\DbPassword"}, false,
+     {{"HKEY_LOCAL_MACHINE\\SOFTWARE\\Legacy\\DbPassword", "legacy1", "legacy1", 4, 15}}},
+    {"appsettings.json", {"/ConnectionStrings/Password", "Password"}, false,
+     {{"/ConnectionStrings/Password", "p\\u00e9\\\"x\\\\/", "p\xc3\xa9\"x\\/", 4, 18},
+      {"/Services/0/Password", "first", "first", 8, 34},
+      {"/Services/1/Password", "second", "second", 9, 32},
+      {"/Services/1/Nested/Password", "third", "third", 10, 32},
+      {"/Password", "top", "top", 12, 16}}},
+};
+
+std::string FixtureBytes(const std::string& name)
+{
+    std::ifstream file(std::filesystem::u8path(std::string(ZELTCRYPT_FIELD_FIXTURES) + "/" + name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// UTF-8 (of the Basic Multilingual Plane) as UTF-16 LE.
+std::string Utf16Le(const std::string& utf8)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        unsigned code = c;
+        size_t length = 1;
+        if (c >= 0xE0) {
+            code = (c & 0x0Fu) << 12 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6 |
+                   (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+            length = 3;
+        } else if (c >= 0xC0) {
+            code = (c & 0x1Fu) << 6 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+            length = 2;
+        }
+        out += static_cast<char>(code & 0xFF);
+        out += static_cast<char>(code >> 8);
+        i += length;
+    }
+    return out;
+}
+
+// The fixture with each value's raw bytes replaced by its text under key,
+// found one after the other from the start.
+std::string WithTexts(const Fixture& fixture, const std::string& key)
+{
+    std::string bytes = FixtureBytes(fixture.name);
+    size_t at = 0;
+    for (const Value& value : fixture.values) {
+        const std::string raw = fixture.utf16 ? Utf16Le(value.raw) : value.raw;
+        const std::string text = EncryptedText(key, value.password);
+        at = bytes.find(raw, at);
+        EXPECT_NE(at, std::string::npos) << fixture.name << ": " << value.path;
+        if (at == std::string::npos)
+            return bytes;
+        bytes.replace(at, raw.size(), fixture.utf16 ? Utf16Le(text) : text);
+        at += text.size();
+    }
+    return bytes;
+}
+
+std::vector<std::string> FieldArgs(const Fixture& fixture)
+{
+    std::vector<std::string> args;
+    for (const auto& field : fixture.fields) {
+        args.push_back("--field");
+        args.push_back(field);
+    }
+    return args;
+}
+
+std::vector<std::string> Joined(std::vector<std::string> head, const std::vector<std::string>& tail)
+{
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+class ToolFieldsTest : public ToolTest {};
+
+}  // namespace
+
+TEST_F(ToolFieldsTest, EveryFormatKeepsEveryByteButItsValues)
+{
+    const std::string key = KeyFile("key", Key + "\n"), newKey = KeyFile("new", NewKey + "\n");
+    for (const Fixture& fixture : Fixtures) {
+        SCOPED_TRACE(fixture.name);
+        const std::string plain = FixtureBytes(fixture.name);
+        ASSERT_FALSE(plain.empty());
+        const std::string path = File(fixture.name, plain);
+        const std::vector<std::string> fields = FieldArgs(fixture);
+
+        const Outcome encrypted = Run(Joined({"encrypt", "--key-file", key, "--in-place"}, Joined(fields, {path})));
+        EXPECT_EQ(encrypted.status, 0) << encrypted.err;
+        EXPECT_EQ(encrypted.err, "");
+        EXPECT_EQ(Slurp(path), WithTexts(fixture, Key));
+        // Texts under the key are left alone: a second run changes nothing.
+        const Outcome again = Run(Joined({"encrypt", "--key-file", key, "--in-place"}, Joined(fields, {path})));
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(Slurp(path), WithTexts(fixture, Key));
+
+        std::string report, passwords;
+        std::map<std::string, int> counts;
+        for (const Value& value : fixture.values)
+            ++counts[value.path];
+        for (const Value& value : fixture.values) {
+            const int count = counts[value.path];
+            report += path + ":" + std::to_string(value.line) + ":" + std::to_string(value.column) + ": " +
+                      value.path + ": ok" +
+                      (count > 1 ? " (the file holds " + std::to_string(count) + " values at this path)" : "") + "\n";
+            passwords += path + ":" + value.path + ": " + value.password + "\n";
+        }
+        const Outcome check = Run(Joined({"check", "--key-file", key}, Joined(fields, {path})));
+        EXPECT_EQ(check.status, 0) << check.err;
+        EXPECT_EQ(check.out, Native(report));
+        const Outcome decrypted = Run(Joined({"decrypt", "--key-file", key}, Joined(fields, {path})));
+        EXPECT_EQ(decrypted.status, 0) << decrypted.err;
+        EXPECT_EQ(decrypted.out, Native(passwords));
+        EXPECT_EQ(Slurp(path), WithTexts(fixture, Key)) << "decrypt never writes a file";
+
+        const Outcome rekeyed = Run(
+            Joined({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place"}, Joined(fields, {path})));
+        EXPECT_EQ(rekeyed.status, 0) << rekeyed.err;
+        EXPECT_EQ(Slurp(path), WithTexts(fixture, NewKey));
+        const Outcome back = Run(Joined({"decrypt", "--key-file", newKey}, Joined(fields, {path})));
+        EXPECT_EQ(back.out, Native(passwords));
+    }
+}

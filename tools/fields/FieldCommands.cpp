@@ -1,0 +1,426 @@
+// The commands on the values inside configuration files. Each file is read
+// whole, its format module finds the selected values, each value is judged
+// and converted by the same rule as a line, and only the bytes of the
+// values are rewritten: every file of the run, all or nothing.
+#include "fields/FieldOptions.h"
+
+#include "Batch.h"
+#include "Commands.h"
+#include "KeyText.h"
+#include "Messages.h"
+#include "Output.h"
+#include "Secret.h"
+#include "Text.h"
+#include "TextFormat.h"
+#include "fields/FieldFile.h"
+#include "fields/Fields.h"
+#include "platform/Platform.h"
+#include "zeltcrypt/zeltcrypt.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace zeltcrypt_tool {
+
+using fields::FieldFile;
+using fields::Format;
+using fields::Span;
+
+void AddFieldOptions(CLI::App& command, FieldOptions& options)
+{
+    command.add_option("--field", options.fields, "work on the value at PATH of each FILE (repeatable)")
+        ->type_name("PATH")
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    command.add_option("--format", options.format, "ini, properties, env, reg, xml, json or yaml (else the extension)")
+        ->type_name("NAME");
+    command.add_option("--match", options.match, "work on the first group of each match in any text")
+        ->type_name("REGEX");
+    if (!command.get_option_no_throw("--in-place")) {
+        CLI::Option* inPlace = command.add_flag("--in-place", options.inPlace, "rewrite the values of each FILE in place");
+        if (CLI::Option* output = command.get_option_no_throw("--output"))
+            inPlace->excludes(output);
+    }
+}
+
+namespace {
+
+struct Run {
+    FieldCommand command;
+    const Options& options;
+    const FieldOptions& fields;
+    bool inPlace;
+    std::string key, newKey;
+    std::vector<std::unique_ptr<FieldFile>> files;
+    size_t failures = 0;
+
+    ~Run()
+    {
+        Wipe(key);
+        Wipe(newKey);
+    }
+};
+
+std::string Where(const FieldFile& file, const Span& span)
+{
+    return FileName(file.name) + ":" + std::to_string(span.line) + ":" + std::to_string(span.column) + ": " +
+           EscapeName(span.path);
+}
+
+void SayAbout(const FieldFile& file, const Span& span, const std::string& message)
+{
+    const std::string line = Where(file, span) + ": " + message + "\n";
+    platform::WriteAll(2, line.data(), line.size());
+}
+
+bool IsCanonical(const std::string& value)
+{
+    return zeltcrypt::IsCanonicalText(value.data(), value.size());
+}
+
+std::string EncryptedWith(const std::string& key, const std::string& password, int& code)
+{
+    char out[ZELTCRYPT_OUT_SIZE];
+    code = EncryptPassword(key.c_str(), password.c_str(), out, sizeof out);
+    return code == ZELTCRYPT_OK ? std::string(out) : std::string();
+}
+
+// The password that a sound text holds (JudgeText said so).
+std::string DecryptedWith(const std::string& key, const std::string& text)
+{
+    char out[ZELTCRYPT_OUT_SIZE];
+    std::string password;
+    password.reserve(SecretCapacity);
+    if (DecryptPassword(key.c_str(), text.c_str(), out, sizeof out) == ZELTCRYPT_OK)
+        password = out;
+    zeltcrypt::Wipe(out, sizeof out);
+    return password;
+}
+
+// encrypt's rule for a value, as for a line: what decrypt gives back, or
+// nothing. A value that is a text under the key already stays; one that
+// looks like a text but is none under the key is refused, since encrypting
+// it would bury a text under the wrong key.
+std::string EncryptValue(const Run& run, const FieldFile& file, const Span& span, bool& keep)
+{
+    const std::string& value = span.value;
+    if (IsCanonical(value)) {
+        const std::string problem = JudgeText(run.key, value, run.options.anyBytes);
+        if (problem.empty()) {
+            keep = true;
+            return "";
+        }
+        throw std::runtime_error("the value is a text, but not one under this key text (wrong key?); "
+                                 "encrypt leaves texts alone");
+    }
+    if (value.find('\r') != std::string::npos || value.find('\n') != std::string::npos)
+        throw std::runtime_error("the password holds a line break, which decrypt would refuse");
+    if (!run.options.anyBytes) {
+        const TextFault fault = FindTextFault(value);
+        if (fault == TextFault::NotUtf8)
+            throw std::runtime_error("the password is not UTF-8 text");
+        if (fault == TextFault::Control)
+            throw std::runtime_error("the password holds control characters");
+    }
+    if (value.size() > ZELTCRYPT_PASSWORD_MAX)
+        throw std::runtime_error("password is longer than " + std::to_string(ZELTCRYPT_PASSWORD_MAX) + " bytes");
+    if (!value.empty() && value.back() == ' ')
+        SayAbout(file, span, "warning: the password ends in spaces; they will not come back on decryption");
+    int code = 0;
+    std::string text = EncryptedWith(run.key, value, code);
+    if (code != ZELTCRYPT_OK || !JudgeText(run.key, text, run.options.anyBytes).empty())
+        throw std::runtime_error("the password does not encrypt to a text that decrypts back to it");
+    keep = false;
+    return text;
+}
+
+std::string RekeyValue(const Run& run, const Span& span)
+{
+    const std::string problem = JudgeText(run.key, span.value, run.options.anyBytes);
+    if (!problem.empty())
+        throw std::runtime_error(problem);
+    std::string password = DecryptedWith(run.key, span.value);
+    const WipeAtEnd wipe(password);
+    int code = 0;
+    std::string text = EncryptedWith(run.newKey, password, code);
+    std::string back = code == ZELTCRYPT_OK ? DecryptedWith(run.newKey, text) : std::string();
+    const bool same = code == ZELTCRYPT_OK && back == password;
+    Wipe(back);
+    if (!same)
+        throw std::runtime_error("the new text does not decrypt to the same password");
+    return text;
+}
+
+// How many values of the file have each path: check names the duplicates.
+std::map<std::string, size_t> CountPaths(const FieldFile& file)
+{
+    std::map<std::string, size_t> counts;
+    for (const Span& span : file.spans)
+        ++counts[span.path];
+    return counts;
+}
+
+// One file's values, each judged and converted; its report and its
+// passwords into out (check, decrypt).
+void ConvertFile(Run& run, FieldFile& file, SecretBuffer& out)
+{
+    const auto counts = CountPaths(file);
+    file.results.assign(file.spans.size(), "");
+    file.changed.assign(file.spans.size(), false);
+    const char* const end = platform::NewLine;
+    for (size_t i = 0; i < file.spans.size(); ++i) {
+        const Span& span = file.spans[i];
+        const size_t count = counts.at(span.path);
+        const std::string several =
+            count > 1 ? " (the file holds " + std::to_string(count) + " values at this path)" : "";
+        std::string problem = span.problem;
+        if (problem.empty() && span.value.find('\0') != std::string::npos)
+            problem = "the value holds a zero byte";
+        try {
+            if (!problem.empty())
+                throw std::runtime_error(problem);
+            switch (run.command) {
+            case FieldCommand::Check: {
+                const std::string verdict = JudgeText(run.key, span.value, run.options.anyBytes);
+                if (!verdict.empty())
+                    throw std::runtime_error(verdict);
+                out.Append(Where(file, span) + ": ok" + several + end);
+                break;
+            }
+            case FieldCommand::Decrypt: {
+                const std::string verdict = JudgeText(run.key, span.value, run.options.anyBytes);
+                if (!verdict.empty())
+                    throw std::runtime_error(verdict);
+                std::string password = DecryptedWith(run.key, span.value);
+                out.Append(FileName(file.name) + ":" + EscapeName(span.path) + ": ");
+                out.Append(password);
+                out.Append(end);
+                Wipe(password);
+                break;
+            }
+            case FieldCommand::Rekey:
+                file.results[i] = RekeyValue(run, span);
+                file.changed[i] = true;
+                break;
+            case FieldCommand::Encrypt: {
+                bool keep = false;
+                file.results[i] = EncryptValue(run, file, span, keep);
+                file.changed[i] = !keep;
+                break;
+            }
+            }
+        } catch (const std::runtime_error& e) {
+            ++run.failures;
+            if (run.command == FieldCommand::Check)
+                out.Append(Where(file, span) + ": " + e.what() + several + end);
+            else
+                SayAbout(file, span, e.what());
+        }
+    }
+}
+
+// The fields that matched nothing: in each file named, for check; in the
+// whole run, for the others, whose files may hold different fields.
+void ReportUnmatched(Run& run, SecretBuffer& out)
+{
+    const auto unmatched = [&](const FieldFile& file, size_t field) {
+        for (const Span& span : file.spans)
+            if (span.field == field)
+                return false;
+        return true;
+    };
+    const std::vector<std::string> selectors =
+        run.fields.fields.empty() ? std::vector<std::string>{"--match " + run.fields.match} : run.fields.fields;
+    for (size_t field = 0; field < selectors.size(); ++field) {
+        if (run.command == FieldCommand::Check) {
+            for (const auto& file : run.files)
+                if (file->named && unmatched(*file, field)) {
+                    ++run.failures;
+                    out.Append(FileName(file->name) + ": " + EscapeName(selectors[field]) + ": matches nothing" +
+                               platform::NewLine);
+                }
+            continue;
+        }
+        bool anywhere = false;
+        bool anyNamed = false;
+        for (const auto& file : run.files) {
+            anyNamed = anyNamed || file->named;
+            anywhere = anywhere || !unmatched(*file, field);
+        }
+        if (anyNamed && !anywhere) {
+            ++run.failures;
+            Say(EscapeName(selectors[field]) + " matches nothing in the files given");
+        }
+    }
+}
+
+Format FormatFor(const Run& run, const std::string& name)
+{
+    Format format = Format::Ini;
+    if (!run.fields.format.empty()) {
+        if (!fields::FormatNamed(run.fields.format, format))
+            Fail(ExitUsage, "--format " + EscapeName(run.fields.format) +
+                                " is none of ini, properties, env, reg, xml, json, yaml and match");
+        return format;
+    }
+    if (!run.fields.match.empty())
+        return Format::Match;
+    if (!fields::FormatOfFile(name, format))
+        Fail(ExitUsage, "the format of " + InputName(name) + " is not known from its name; give --format");
+    return format;
+}
+
+void RequireUsage(Run& run)
+{
+    const FieldOptions& f = run.fields;
+    if (!f.fields.empty() && !f.match.empty())
+        Fail(ExitUsage, "--field and --match exclude each other: --match selects in a text of no format");
+    if (f.fields.empty() && f.match.empty())
+        Fail(ExitUsage, "--in-place and -r work on the values that --field or --match select");
+    if (!f.match.empty() && !f.format.empty() && f.format != "match")
+        Fail(ExitUsage, "--match works on any text; it takes no --format");
+    if (run.options.files.empty() && f.trees.empty())
+        Fail(ExitUsage, "--field and --match work on files; name them");
+    const bool writes = run.command == FieldCommand::Encrypt || run.command == FieldCommand::Rekey;
+    if (writes && !run.inPlace && run.options.files.size() + f.trees.size() > 1)
+        Fail(ExitUsage, "the values of several files are rewritten with --in-place only");
+}
+
+void PrepareFiles(Run& run)
+{
+    for (const auto& name : run.options.files) {
+        if (name == "-")
+            Fail(ExitUsage, "--field and --match work on files by their names, not on standard input");
+        auto file = std::make_unique<FieldFile>();
+        file->name = name;
+        file->format = FormatFor(run, name);
+        run.files.push_back(std::move(file));
+    }
+    if (fields::ScannerOf(Format::Xml) == nullptr || fields::ScannerOf(Format::Yaml) == nullptr)
+        for (const auto& file : run.files)
+            if (!fields::ScannerOf(file->format))
+                Fail(ExitUsage, "this build reads no " + std::string(fields::NameOf(file->format)) + " files");
+    if (!run.inPlace)
+        return;
+    // Each file locked before any is read, in the order of their identities,
+    // so that two runs on the same files cannot wait for each other.
+    std::vector<size_t> order(run.files.size());
+    std::vector<FileId> ids;
+    for (size_t i = 0; i < run.files.size(); ++i) {
+        order[i] = i;
+        const std::string& name = run.files[i]->name;
+        if (!IsRegularFile(name) || platform::DescriptorOfName(name) >= 0)
+            Fail(ExitUsage, "--in-place rewrites regular files by their names; " + InputName(name) + " is not one");
+        ids.push_back(IdOf(name));
+        run.files[i]->output = std::make_unique<Output>(name, Output::Kind::Texts);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ids[a] < ids[b]; });
+    for (size_t i = 0; i < order.size(); ++i) {
+        for (size_t j = 0; j < i; ++j)
+            if (ids[order[j]] == ids[order[i]])
+                Fail(ExitRefused, InputName(run.files[order[i]]->name) + " is given twice; it is rewritten once");
+        run.files[order[i]]->output->Prepare(true);
+    }
+}
+
+void TakeKeys(Run& run)
+{
+    std::vector<std::string> inputs;
+    for (const auto& file : run.files)
+        inputs.push_back(file->name);
+    const bool enciphers = run.command == FieldCommand::Encrypt;
+    run.key = FindKeyText({"key text", "--key-file", run.options.keyFile, "ZELTCRYPT_KEY", "Key text: ", enciphers},
+                          inputs);
+    if (run.command != FieldCommand::Rekey)
+        return;
+    run.newKey = FindKeyText({"new key text", "--new-key-file", run.options.newKeyFile, "ZELTCRYPT_NEW_KEY",
+                              "New key text: ", true},
+                             inputs);
+    if (MakeTheSameKey(run.key, run.newKey))
+        Fail(ExitRefused, "the new key text makes the same key as the old one (only the first 16 bytes count)");
+}
+
+// Reads and scans every file; a file that does not read or parse fails the
+// run before anything is converted.
+void ScanFiles(Run& run)
+{
+    fields::Selection selection{run.fields.fields, run.fields.match};
+    size_t bad = 0;
+    for (auto& file : run.files) {
+        std::string reason;
+        if (!file->Read(reason)) {
+            Say(InputName(file->name) + ": " + reason);
+            ++bad;
+            continue;
+        }
+        fields::ScanError error;
+        if (!fields::ScannerOf(file->format)(file->text, selection, file->spans, error)) {
+            Say(InputName(file->name) + (error.line ? ":" + std::to_string(error.line) + ":" +
+                                                          std::to_string(error.column) : "") +
+                ": not " + fields::NameOf(file->format) + ": " + error.reason);
+            ++bad;
+            continue;
+        }
+        // Two paths that select the same value select it once.
+        auto& spans = file->spans;
+        std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.offset < b.offset; });
+        spans.erase(std::unique(spans.begin(), spans.end(),
+                                [](const Span& a, const Span& b) {
+                                    return a.offset == b.offset && a.length == b.length && a.problem.empty() &&
+                                           b.problem.empty();
+                                }),
+                    spans.end());
+    }
+    if (bad)
+        Fail(ExitRefused, std::to_string(bad) + " file(s) could not be read; nothing was written");
+}
+
+}  // namespace
+
+void RunOnFields(FieldCommand command, const Options& options)
+{
+    Run run{command, options, options.fieldOptions, options.inPlace || options.fieldOptions.inPlace, {}, {}, {}, 0};
+    RequireUsage(run);
+    PrepareFiles(run);
+    TakeKeys(run);
+    ScanFiles(run);
+    const bool writes = command == FieldCommand::Encrypt || command == FieldCommand::Rekey;
+    Output report(writes ? (run.inPlace ? "-" : options.output.empty() ? "-" : options.output)
+                         : options.output.empty() ? "-" : options.output,
+                  command == FieldCommand::Decrypt ? Output::Kind::Passwords : Output::Kind::Texts);
+    if (!run.inPlace)
+        report.Prepare();
+    for (auto& file : run.files)
+        ConvertFile(run, *file, report.Buffer());
+    ReportUnmatched(run, report.Buffer());
+    if (command == FieldCommand::Check) {
+        WriteOutputs({&report});
+        if (run.failures)
+            Leave(ExitRefused);
+        return;
+    }
+    if (run.failures)
+        Fail(ExitRefused, std::to_string(run.failures) + " field(s) failed; nothing was written");
+    if (command == FieldCommand::Decrypt) {
+        WriteOutputs({&report});
+        return;
+    }
+    if (!run.inPlace) {
+        run.files.front()->Rewrite(report.Buffer());
+        WriteOutputs({&report});
+        return;
+    }
+    std::vector<Output*> changed;
+    for (auto& file : run.files) {
+        if (std::find(file->changed.begin(), file->changed.end(), true) == file->changed.end())
+            continue;  // nothing to change: the file is not touched
+        file->Rewrite(file->output->Buffer());
+        changed.push_back(file->output.get());
+    }
+    WriteOutputs(changed);
+}
+
+}  // namespace zeltcrypt_tool

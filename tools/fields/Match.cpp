@@ -1,0 +1,41 @@
+// Any other text: --match REGEX (ECMAScript, as std::regex has it), tried
+// on each line, and the first group of each match is the value. A match's
+// path is what it matched before the group, such as "Password=", so that
+// a report names the place and never the value.
+#include "fields/Lines.h"
+
+#include <regex>
+
+namespace zeltcrypt_tool::fields {
+
+bool ScanMatch(std::string_view text, const Selection& selection, std::vector<Span>& spans, ScanError& error)
+{
+    std::regex expression;
+    try {
+        expression.assign(selection.match, std::regex::ECMAScript);
+    } catch (const std::regex_error& e) {
+        error.reason = std::string("--match is no regular expression: ") + e.what();
+        return false;
+    }
+    if (expression.mark_count() < 1) {
+        error.reason = "--match needs a group, such as Password=(\\S+), whose match is the value";
+        return false;
+    }
+    for (const TextLine& line : SplitLines(text)) {
+        const std::string bytes(text.substr(line.start, line.end - line.start));
+        for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), expression); it != std::sregex_iterator();
+             ++it) {
+            const std::smatch& match = *it;
+            if (!match[1].matched)
+                continue;
+            const size_t start = line.start + static_cast<size_t>(match.position(1));
+            const size_t before = static_cast<size_t>(match.position(1) - match.position(0));
+            std::string path = match.str(0).substr(0, before);
+            spans.push_back(SpanAt(text, start, start + static_cast<size_t>(match.length(1)), match.str(1),
+                                   path.empty() ? "match" : path, 0));
+        }
+    }
+    return true;
+}
+
+}  // namespace zeltcrypt_tool::fields
