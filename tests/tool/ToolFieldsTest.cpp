@@ -21,7 +21,7 @@ struct Value {
     std::string path;      // as the tool names it
     std::string raw;       // the value's bytes in the fixture, escapes and all
     std::string password;  // what they mean
-    int line, column;
+    int line, column;      // where check finds its text, once encrypted
 };
 
 struct Fixture {
@@ -61,6 +61,17 @@ const Fixture Fixtures[] = {
       {"/Services/1/Password", "second", "second", 9, 32},
       {"/Services/1/Nested/Password", "third", "third", 10, 32},
       {"/Password", "top", "top", 12, 16}}},
+    {"app.config", {"DbPassword", "MailPassword", "//service/password", "//cdata"}, false,
+     {{"DbPassword", "s&amp;cr&#233;t", "s&cr\xc3\xa9t", 5, 34},
+      {"MailPassword", "m \"q\"", "m \"q\"", 6, 42},
+      {"DbPassword", "twice", "twice", 7, 34},
+      {"//service/password", "el&lt;em", "el<em", 9, 22},
+      {"//cdata", "c<d>", "c<d>", 9, 61}}},
+    {"app.yaml", {"db/password", "password"}, false,
+     {{"db/password", "plain pw", "plain pw", 3, 13},
+      {"services/0/password", "dq\\u00e9\\\"x", "dq\xc3\xa9\"x", 7, 16},
+      {"services/1/password", "it''s", "it's", 8, 26},
+      {"mail/password", "12345", "12345", 10, 21}}},
 };
 
 std::string FixtureBytes(const std::string& name)
@@ -176,4 +187,121 @@ TEST_F(ToolFieldsTest, EveryFormatKeepsEveryByteButItsValues)
         const Outcome back = Run(Joined({"decrypt", "--key-file", newKey}, Joined(fields, {path})));
         EXPECT_EQ(back.out, Native(passwords));
     }
+}
+
+TEST_F(ToolFieldsTest, FilesThatDoNotParseAreRefusedWithTheirPlace)
+{
+    const std::string key = KeyFile("key", Key + "\n");
+    struct Case { std::string name, content, field, err; } cases[] = {
+        {"bad.json", "{\n  \"Password\" \"x\"\n}\n", "Password",
+         "bad.json:2:14: not json: missing a colon after a name of object member"},
+        {"bad.config", "<configuration>\n  <add value='x'>\n</configuration>\n", "x",
+         "bad.config:3:3: not xml: start-end tags mismatch"},
+        {"bad.yaml", "db:\n  password: [1, 2\n", "db/password",
+         "bad.yaml:3:1: not yaml: while parsing a flow sequence: did not find expected ',' or ']'"},
+        {"utf16.json", std::string("\xFF\xFE{\0}\0", 6), "x",
+         "utf16.json: UTF-16 text; only a .reg file is read in UTF-16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = File(c.name, c.content);
+        for (const char* command : {"check", "encrypt"}) {
+            std::vector<std::string> args{command, "--key-file", key, "--field", c.field, path};
+            if (std::string(command) == "encrypt")
+                args.insert(args.begin() + 3, "--in-place");
+            const Outcome r = Run(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "zeltcrypt: " + m_dir + "/" + c.err +
+                                 "\nzeltcrypt: 1 file(s) could not be read; nothing was written\n");
+            EXPECT_EQ(Slurp(path), c.content);
+        }
+    }
+}
+
+TEST_F(ToolFieldsTest, AFailingFieldLeavesEveryFileAsItWas)
+{
+    const std::string key = KeyFile("key", Key + "\n"), newKey = KeyFile("new", NewKey + "\n");
+    const std::string ini = "[db]\r\nPassword=" + EncryptedText(Key, "one") + "\r\n";
+    const std::string json = "{ \"db\": { \"Password\": \"plain\" }, \"n\": { \"Password\": 7 } }";
+    const std::string yaml = "db:\n  password: |\n    block\n";
+    const std::string env = "PASSWORD=\"two\nlines\"\n";
+    const std::string properties = "password=con\\\n  tinued\n";
+    const std::string one = File("one.ini", ini), two = File("two.json", json), three = File("three.yaml", yaml),
+                      four = File("four.env", env), five = File("five.properties", properties);
+    const Outcome r = Run({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place", "--field",
+                           "Password", "--field", "password", "--field", "PASSWORD", one, two, three, four, five});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, two + ":1:24: /db/Password: not canonical: no encryptor wrote this text\n" +
+                         two + ":1:53: /n/Password: not a string\n" +
+                         three + ":2:13: db/password: a block scalar (| or >); only a value on one line is rewritten\n" +
+                         four + ":1:11: PASSWORD: the value spans lines; only a value on one line is rewritten\n" +
+                         five + ":1:10: password: the value is continued over several lines; only a value on one "
+                                "line is rewritten\n"
+                                "zeltcrypt: 5 field(s) failed; nothing was written\n");
+    EXPECT_EQ(Slurp(one), ini);
+    EXPECT_EQ(Slurp(two), json);
+    EXPECT_EQ(Slurp(three), yaml);
+    // The same files but the bad ones: the good one is rotated.
+    const Outcome good = Run({"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place", "--field",
+                              "Password", one});
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(Slurp(one), "[db]\r\nPassword=" + EncryptedText(NewKey, "one") + "\r\n");
+}
+
+TEST_F(ToolFieldsTest, CheckNamesFieldsThatMatchNothing)
+{
+    const std::string key = KeyFile("key", Key + "\n");
+    const std::string path = File("app.ini", "[db]\nPassword=" + EncryptedText(Key, "pw") + "\n");
+    const Outcome r = Run({"check", "--key-file", key, "--field", "Password", "--field", "db/Secret", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, Native(path + ":2:10: db/Password: ok\n" + path + ": db/Secret: matches nothing\n"));
+    const Outcome encrypt = Run({"encrypt", "--key-file", key, "--in-place", "--field", "db/Secret", path});
+    EXPECT_EQ(encrypt.status, 1);
+    EXPECT_EQ(encrypt.err, "zeltcrypt: db/Secret matches nothing in the files given\n"
+                           "zeltcrypt: 1 field(s) failed; nothing was written\n");
+}
+
+TEST_F(ToolFieldsTest, MatchSelectsInAnyText)
+{
+    const std::string key = KeyFile("key", Key + "\n");
+    const std::string before = "Server=db;Password=hunter2;Timeout=5\nnothing here\nPassword=x2;\n";
+    const std::string path = File("connection.txt", before);
+    const Outcome r = Run({"encrypt", "--key-file", key, "--in-place", "--match", "Password=([^;]*)", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(path), "Server=db;Password=" + EncryptedText(Key, "hunter2") + ";Timeout=5\nnothing here\n"
+                           "Password=" + EncryptedText(Key, "x2") + ";\n");
+    const Outcome check = Run({"check", "--key-file", key, "--match", "Password=([^;]*)", path});
+    EXPECT_EQ(check.out, Native(path + ":1:20: Password=: ok\n" + path + ":3:10: Password=: ok\n"));
+    // Without a group there is no value.
+    const Outcome bad = Run({"check", "--key-file", key, "--match", "Password=[^;]*", path});
+    EXPECT_EQ(bad.status, 2);
+}
+
+TEST_F(ToolFieldsTest, UsageErrorsOnFields)
+{
+    const std::string key = KeyFile("key", Key + "\n");
+    const std::string ini = File("a.ini", "x=1\n"), other = File("b.ini", "x=1\n"), unknown = File("c.txt", "x=1\n");
+    struct Case { std::vector<std::string> args; std::string err; } cases[] = {
+        {{"check", "--field", "x", "--match", "x=(1)", ini},
+         "--field and --match exclude each other: --match selects in a text of no format"},
+        {{"encrypt", "--field", "x", ini, other}, "the values of several files are rewritten with --in-place only"},
+        {{"check", "--field", "x", unknown}, "the format of " + unknown + " is not known from its name; give --format"},
+        {{"check", "--field", "x", "--format", "toml", ini},
+         "--format toml is none of ini, properties, env, reg, xml, json, yaml and match"},
+        {{"encrypt", "--in-place", ini}, "--in-place and -r work on the values that --field or --match select"},
+        {{"check", "--field", "x"}, "--field and --match work on files; name them"},
+        {{"decrypt", "--field", "x", "-o", ini, ini},
+         "the output " + ini + " is also the input " + ini + "; use --in-place to rewrite a file"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin() + 1, {"--key-file", key});
+        const Outcome r = Run(args);
+        EXPECT_EQ(r.status, 2) << c.err;
+        EXPECT_EQ(r.err, "zeltcrypt: " + c.err + "\n");
+    }
+    // --format names what the extension does not.
+    const Outcome named = Run({"check", "--key-file", key, "--format", "ini", "--field", "x", unknown});
+    EXPECT_EQ(named.out, Native(unknown + ":1:3: x: not canonical: no encryptor wrote this text\n"));
 }

@@ -6,6 +6,7 @@
 
 #include "Batch.h"
 #include "Commands.h"
+#include "Files.h"
 #include "KeyText.h"
 #include "Messages.h"
 #include "Output.h"
@@ -31,16 +32,16 @@ using fields::Span;
 
 void AddFieldOptions(CLI::App& command, FieldOptions& options)
 {
-    command.add_option("--field", options.fields, "work on the value at PATH of each FILE (repeatable)")
+    command.add_option("--field", options.fields, "the value at PATH in each FILE (repeatable)")
         ->type_name("PATH")
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    command.add_option("--format", options.format, "ini, properties, env, reg, xml, json or yaml (else the extension)")
+    command.add_option("--format", options.format, "the files' format (else their names tell it)")
         ->type_name("NAME");
-    command.add_option("--match", options.match, "work on the first group of each match in any text")
+    command.add_option("--match", options.match, "the first group of each match, in any text")
         ->type_name("REGEX");
     if (!command.get_option_no_throw("--in-place")) {
-        CLI::Option* inPlace = command.add_flag("--in-place", options.inPlace, "rewrite the values of each FILE in place");
+        CLI::Option* inPlace = command.add_flag("--in-place", options.inPlace, "rewrite each FILE in place");
         if (CLI::Option* output = command.get_option_no_throw("--output"))
             inPlace->excludes(output);
     }
@@ -173,7 +174,8 @@ void ConvertFile(Run& run, FieldFile& file, SecretBuffer& out)
     const char* const end = platform::NewLine;
     for (size_t i = 0; i < file.spans.size(); ++i) {
         const Span& span = file.spans[i];
-        const size_t count = counts.at(span.path);
+        // A match's path is only what stands before its value.
+        const size_t count = file.format == Format::Match ? 1 : counts.at(span.path);
         const std::string several =
             count > 1 ? " (the file holds " + std::to_string(count) + " values at this path)" : "";
         std::string problem = span.problem;
@@ -299,10 +301,6 @@ void PrepareFiles(Run& run)
         file->format = FormatFor(run, name);
         run.files.push_back(std::move(file));
     }
-    if (fields::ScannerOf(Format::Xml) == nullptr || fields::ScannerOf(Format::Yaml) == nullptr)
-        for (const auto& file : run.files)
-            if (!fields::ScannerOf(file->format))
-                Fail(ExitUsage, "this build reads no " + std::string(fields::NameOf(file->format)) + " files");
     if (!run.inPlace)
         return;
     // Each file locked before any is read, in the order of their identities,
@@ -357,7 +355,9 @@ void ScanFiles(Run& run)
             continue;
         }
         fields::ScanError error;
-        if (!fields::ScannerOf(file->format)(file->text, selection, file->spans, error)) {
+        if (!fields::ScannerOf(file->format)(file->text, selection, file->spans, error) && error.selection)
+            Fail(ExitUsage, InputName(file->name) + ": " + error.reason);
+        if (!error.reason.empty()) {
             Say(InputName(file->name) + (error.line ? ":" + std::to_string(error.line) + ":" +
                                                           std::to_string(error.column) : "") +
                 ": not " + fields::NameOf(file->format) + ": " + error.reason);
@@ -391,8 +391,14 @@ void RunOnFields(FieldCommand command, const Options& options)
     Output report(writes ? (run.inPlace ? "-" : options.output.empty() ? "-" : options.output)
                          : options.output.empty() ? "-" : options.output,
                   command == FieldCommand::Decrypt ? Output::Kind::Passwords : Output::Kind::Texts);
-    if (!run.inPlace)
+    if (!run.inPlace) {
         report.Prepare();
+        // An output that is one of the files would lose it to its passwords.
+        for (const auto& file : run.files)
+            if (report.Name() != "-" && report.Id() == IdOf(file->name))
+                Fail(ExitUsage, "the output " + OutputName(report.Name()) + " is also the input " +
+                                    InputName(file->name) + "; use --in-place to rewrite a file");
+    }
     for (auto& file : run.files)
         ConvertFile(run, *file, report.Buffer());
     ReportUnmatched(run, report.Buffer());

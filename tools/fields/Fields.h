@@ -36,6 +36,7 @@ struct Span {
 struct ScanError {
     size_t line = 0, column = 0;
     std::string reason;
+    bool selection = false;  // the --field is at fault, not the file
 };
 
 // The values of text that selection names, in the order of the file, or

@@ -12,7 +12,7 @@ struct FormatRow {
     Format format;
     const char* name;
     std::vector<const char*> extensions;
-    ScanFunction scan;  // nullptr: not in this build
+    ScanFunction scan;
 };
 
 const FormatRow& RowOf(Format format);
@@ -24,9 +24,9 @@ const std::vector<FormatRow>& Rows()
         {Format::Properties, "properties", {".properties"}, ScanProperties},
         {Format::Env, "env", {".env"}, ScanEnv},
         {Format::Reg, "reg", {".reg"}, ScanReg},
-        {Format::Xml, "xml", {".xml", ".config"}, nullptr},
+        {Format::Xml, "xml", {".xml", ".config"}, ScanXml},
         {Format::Json, "json", {".json"}, ScanJson},
-        {Format::Yaml, "yaml", {".yaml", ".yml"}, nullptr},
+        {Format::Yaml, "yaml", {".yaml", ".yml"}, ScanYaml},
         {Format::Match, "match", {}, ScanMatch},
     };
     return rows;

@@ -67,7 +67,12 @@ public:
     // Numbers, true, false and null: none is a text.
     bool Default()
     {
-        Refuse("not a string");
+        // The reader stands after the number or word; the value starts
+        // where its letters do.
+        size_t start = m_stream.Tell();
+        while (start > 0 && std::string_view("0123456789+-.eEtruefalsn").find(m_text[start - 1]) != std::string_view::npos)
+            --start;
+        Refuse("not a string", start);
         return Done();
     }
 
@@ -100,13 +105,13 @@ private:
         }
         return false;
     }
-    void Refuse(const char* why)
+    void Refuse(const char* why, size_t at)
     {
         size_t field = 0;
         if (!Selected(field))
             return;
         Span span;
-        span.offset = m_stream.Tell();
+        span.offset = at;
         span.path = Path();
         span.field = field;
         span.problem = why;
@@ -115,7 +120,7 @@ private:
     }
     bool Start(bool object)
     {
-        Refuse(object ? "an object, not a string" : "an array, not a string");
+        Refuse(object ? "an object, not a string" : "an array, not a string", m_stream.Tell() - 1);
         const std::string path = Path();
         m_frames.push_back({object, path, "", 0});
         return true;
@@ -153,7 +158,13 @@ bool ScanJson(std::string_view text, const Selection& selection, std::vector<Spa
     const rapidjson::ParseResult result = reader.Parse<flags>(stream, finder);
     if (result.IsError()) {
         LocateOffset(text, result.Offset(), error.line, error.column);
+        // "Missing a comma or ']' after an array element." in the manner
+        // of the tool's other messages.
         error.reason = rapidjson::GetParseError_En(result.Code());
+        if (!error.reason.empty() && error.reason.back() == '.')
+            error.reason.pop_back();
+        if (!error.reason.empty() && error.reason[0] >= 'A' && error.reason[0] <= 'Z')
+            error.reason[0] = static_cast<char>(error.reason[0] - 'A' + 'a');
         return false;
     }
     return true;

@@ -15,10 +15,12 @@ bool ScanMatch(std::string_view text, const Selection& selection, std::vector<Sp
         expression.assign(selection.match, std::regex::ECMAScript);
     } catch (const std::regex_error& e) {
         error.reason = std::string("--match is no regular expression: ") + e.what();
+        error.selection = true;
         return false;
     }
     if (expression.mark_count() < 1) {
         error.reason = "--match needs a group, such as Password=(\\S+), whose match is the value";
+        error.selection = true;
         return false;
     }
     for (const TextLine& line : SplitLines(text)) {
