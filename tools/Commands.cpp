@@ -2,6 +2,7 @@
 
 #include "Batch.h"
 #include "Files.h"
+#include "KeyId.h"
 #include "KeyText.h"
 #include "Messages.h"
 #include "Output.h"
@@ -202,8 +203,11 @@ void Convert(const ConversionCommand& command, const Options& options)
 {
     Job job(options, command.output, command.outputIsInput);
     job.TakeKey(command.enciphers);
-    if (command.rekeys)
+    RequireKeyId(options.fieldOptions.keyId, job.Key(), "key text", "--key-id");
+    if (command.rekeys) {
         job.TakeNewKey();
+        RequireKeyId(options.fieldOptions.newKeyId, job.NewKey(), "new key text", "--new-key-id");
+    }
     const BatchKeys keys{job.Key(), job.NewKey()};
     // On a terminal one password is asked for twice without echo, as
     // htpasswd does, instead of being read as echoed lines.
@@ -260,6 +264,7 @@ void CheckTexts(const Options& options)
         return RunOnFields(FieldCommand::Check, options);
     Job job(options, Output::Kind::Texts);
     job.TakeKey(false);
+    RequireKeyId(options.fieldOptions.keyId, job.Key(), "key text", "--key-id");
     Check check(job.Key(), job.OutputFor(0).Buffer(), options.anyBytes);
     // A file that cannot be read is a failing file: its reason is said, and
     // the others are still checked.
@@ -292,8 +297,12 @@ void MakeNewKey(const Options& options)
     for (unsigned char bits : random)
         out.Buffer().Append(alphabet[bits & 63u]);
     zeltcrypt::Wipe(random, sizeof random);
+    std::string made(out.Buffer().Data(), out.Buffer().Size());
+    const std::string id = KeyIdOf(made);
+    Wipe(made);
     out.Buffer().Append(platform::NewLine, std::strlen(platform::NewLine));
     WriteOutputs({&out});
+    Say("key id " + id);
 }
 
 }  // namespace zeltcrypt_tool

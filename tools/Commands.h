@@ -31,4 +31,7 @@ void CheckTexts(const Options& options);
 // output or into a new file that only its owner may read.
 void MakeNewKey(const Options& options);
 
+// key-id: the fingerprint of the key that the key text makes.
+void ShowKeyId(const Options& options);
+
 }  // namespace zeltcrypt_tool

@@ -69,6 +69,12 @@ const CommandSpec Commands[] = {
          return std::vector<std::string>{"  zeltcrypt new-key -o app.key\n", "  zeltcrypt new-key > app.key\n"};
      },
      MakeNewKey, {false, false, true, false, true, false, false}},
+    {"key-id", "print the fingerprint of the key a key text makes",
+     [] {
+         return std::vector<std::string>{"  zeltcrypt key-id --key-file app.key\n",
+                                         platform::VariableExample("ZELTCRYPT_KEY", "zeltcrypt key-id")};
+     },
+     ShowKeyId, {true, false, false, false, false, false, false}},
     {"help", "show this help, or a command's",
      [] { return std::vector<std::string>{"  zeltcrypt help rekey\n"}; },
      ShowHelp, {false, false, false, false, false, false, true}},

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -304,4 +305,46 @@ TEST_F(ToolFieldsTest, UsageErrorsOnFields)
     // --format names what the extension does not.
     const Outcome named = Run({"check", "--key-file", key, "--format", "ini", "--field", "x", unknown});
     EXPECT_EQ(named.out, Native(unknown + ":1:3: x: not canonical: no encryptor wrote this text\n"));
+}
+
+// A key id is bytes 16 to 19 of the library's text of a fixed label, as the
+// test decodes it on its own; any command refuses a key text of another id
+// before it reads a file.
+TEST_F(ToolFieldsTest, KeyIdsNameTheKeyAndGuardEveryCommand)
+{
+    const std::string label = "\x01zeltcrypt key id\x01\x01\x01\x01\x01\x01\x01";
+    const Bytes cipher = ReferenceLenientDecode(EncryptedText(Key, label));
+    ASSERT_EQ(cipher.size(), 24u);
+    const std::string id = ToHex(Bytes(cipher.begin() + 16, cipher.begin() + 20));
+    const std::string key = KeyFile("key", Key + "\n"), newKey = KeyFile("new", NewKey + "\n");
+    const Outcome shown = Run({"key-id", "--key-file", key});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, Native(id + "\n"));
+    // Only the first 16 bytes make the key, and so its id.
+    EXPECT_EQ(Run({"key-id"}, "", {"ZELTCRYPT_KEY=" + Key + " and more"}).out, Native(id + "\n"));
+    const std::string otherId = Run({"key-id", "--key-file", newKey}).out.substr(0, 8);
+    EXPECT_NE(otherId, id);
+
+    const std::string texts = File("texts", EncryptedText(Key, "pw") + "\n");
+    const std::string ini = File("app.ini", "Password=" + EncryptedText(Key, "pw") + "\n");
+    std::string upper = id.substr(0, 4) + "-" + id.substr(4);
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(Run({"check", "--key-file", key, "--key-id", upper, texts}).status, 0);
+    EXPECT_EQ(Run({"check", "--key-file", key, "--key-id", id, "--field", "Password", ini}).status, 0);
+    const struct { std::vector<std::string> args; std::string err; } refused[] = {
+        {{"check", "--key-file", key, "--key-id", otherId, texts},
+         "the key text's key id is " + id + ", not " + otherId + " (--key-id)"},
+        {{"rekey", "--key-file", key, "--new-key-file", newKey, "--new-key-id", id, "--in-place", texts},
+         "the new key text's key id is " + otherId + ", not " + id + " (--new-key-id)"},
+        {{"rekey", "--key-file", key, "--new-key-file", newKey, "--key-id", otherId, "--in-place", "--field",
+          "Password", ini},
+         "the key text's key id is " + id + ", not " + otherId + " (--key-id)"},
+    };
+    for (const auto& r : refused) {
+        const Outcome o = Run(r.args);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "zeltcrypt: " + r.err + "; nothing was read\n");
+    }
+    EXPECT_EQ(Slurp(texts), EncryptedText(Key, "pw") + "\n");
 }

@@ -7,6 +7,7 @@
 #include "Batch.h"
 #include "Commands.h"
 #include "Files.h"
+#include "KeyId.h"
 #include "KeyText.h"
 #include "Messages.h"
 #include "Output.h"
@@ -40,6 +41,10 @@ void AddFieldOptions(CLI::App& command, FieldOptions& options)
         ->type_name("NAME");
     command.add_option("--match", options.match, "the first group of each match, in any text")
         ->type_name("REGEX");
+    command.add_option("--key-id", options.keyId, "refuse a key text whose key id is not ID")->type_name("ID");
+    if (command.get_option_no_throw("--new-key-file"))
+        command.add_option("--new-key-id", options.newKeyId, "refuse a new key text whose key id is not ID")
+            ->type_name("ID");
     if (!command.get_option_no_throw("--in-place")) {
         CLI::Option* inPlace = command.add_flag("--in-place", options.inPlace, "rewrite each FILE in place");
         if (CLI::Option* output = command.get_option_no_throw("--output"))
@@ -332,11 +337,13 @@ void TakeKeys(Run& run)
     const bool enciphers = run.command == FieldCommand::Encrypt;
     run.key = FindKeyText({"key text", "--key-file", run.options.keyFile, "ZELTCRYPT_KEY", "Key text: ", enciphers},
                           inputs);
+    RequireKeyId(run.fields.keyId, run.key, "key text", "--key-id");
     if (run.command != FieldCommand::Rekey)
         return;
     run.newKey = FindKeyText({"new key text", "--new-key-file", run.options.newKeyFile, "ZELTCRYPT_NEW_KEY",
                               "New key text: ", true},
                              inputs);
+    RequireKeyId(run.fields.newKeyId, run.newKey, "new key text", "--new-key-id");
     if (MakeTheSameKey(run.key, run.newKey))
         Fail(ExitRefused, "the new key text makes the same key as the old one (only the first 16 bytes count)");
 }
