@@ -348,3 +348,75 @@ TEST_F(ToolFieldsTest, KeyIdsNameTheKeyAndGuardEveryCommand)
     }
     EXPECT_EQ(Slurp(texts), EncryptedText(Key, "pw") + "\n");
 }
+
+// One rekey rotates a tree that mixes formats, all or nothing: a bad value
+// in one file leaves every file as it was; --include and --exclude choose
+// files by their names, as grep -r does.
+TEST_F(ToolFieldsTest, ARecursiveRekeyRotatesATreeOfFormatsAllOrNothing)
+{
+    const std::string key = KeyFile("key", Key + "\n"), newKey = KeyFile("new", NewKey + "\n");
+    std::filesystem::create_directories(std::filesystem::u8path(m_dir + "/tree/web/deep"));
+    const std::string ini = "[db]\r\nPassword=" + EncryptedText(Key, "ini pw") + "\r\n";
+    const std::string json = "{\"Db\": {\"Password\": \"" + EncryptedText(Key, "json pw") + "\"}}\n";
+    const std::string xml = "<configuration><appSettings><add key=\"Password\" value=\"" +
+                            EncryptedText(Key, "xml pw") + "\"/></appSettings></configuration>\n";
+    const std::string yaml = "password: '" + EncryptedText(Key, "yaml pw") + "'\n";
+    const std::string a = File("tree/app.ini", ini), b = File("tree/web/appsettings.json", json),
+                      c = File("tree/web/web.config", xml), d = File("tree/web/deep/app.yaml", yaml),
+                      notes = File("tree/notes.txt", "Password=plain\n"),
+                      skipped = File("tree/web/skip.json", "{\"Password\": \"plain\"}");
+    const std::vector<std::string> rekey{"rekey", "--key-file", key, "--new-key-file", newKey, "--in-place",
+                                         "--field", "Password", "--field", "password", "-r", m_dir + "/tree"};
+    // skip.json's plain value fails the run; nothing is written.
+    const Outcome failed = Run(rekey);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, m_dir + "/tree/web/skip.json:1:15: /Password: not canonical: no encryptor wrote this text\n"
+                          "zeltcrypt: 1 field(s) failed; nothing was written\n");
+    for (const auto& [path, content] : {std::pair{a, ini}, {b, json}, {c, xml}, {d, yaml}})
+        EXPECT_EQ(Slurp(path), content) << path;
+    const Outcome rotated = Run(Joined(rekey, {"--exclude", "skip.*"}));
+    EXPECT_EQ(rotated.status, 0) << rotated.err;
+    EXPECT_EQ(Slurp(a), "[db]\r\nPassword=" + EncryptedText(NewKey, "ini pw") + "\r\n");
+    EXPECT_EQ(Slurp(b), "{\"Db\": {\"Password\": \"" + EncryptedText(NewKey, "json pw") + "\"}}\n");
+    EXPECT_EQ(Slurp(c), "<configuration><appSettings><add key=\"Password\" value=\"" + EncryptedText(NewKey, "xml pw") +
+                            "\"/></appSettings></configuration>\n");
+    EXPECT_EQ(Slurp(d), "password: '" + EncryptedText(NewKey, "yaml pw") + "'\n");
+    EXPECT_EQ(Slurp(notes), "Password=plain\n");  // no format: not taken
+    // --include: only the JSON files; --dry-run: a diff, nothing written.
+    const Outcome json_only = Run({"check", "--key-file", newKey, "--field", "Password", "-r", m_dir + "/tree",
+                                   "--include", "*.json", "--exclude", "skip*"});
+    EXPECT_EQ(json_only.out, Native(b + ":1:22: /Db/Password: ok\n"));
+}
+
+TEST_F(ToolFieldsTest, DryRunShowsADiffWithoutPasswords)
+{
+    const std::string key = KeyFile("key", Key + "\n");
+    std::string before;
+    for (int i = 1; i <= 12; ++i)
+        before += "line" + std::to_string(i) + "=x\n";
+    before.replace(before.find("line2=x"), 7, "Password=first");
+    before.replace(before.find("line11=x"), 8, "Password=second");
+    const std::string path = File("app.ini", before);
+    const Outcome r = Run({"encrypt", "--key-file", key, "--dry-run", "--field", "Password", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Native("--- " + path + "\n+++ " + path + "\n@@ -1,5 +1,5 @@\n line1=x\n-Password=********\n+Password=" +
+                            EncryptedText(Key, "first") + "\n line3=x\n line4=x\n line5=x\n@@ -8,5 +8,5 @@\n line8=x\n"
+                            " line9=x\n line10=x\n-Password=********\n+Password=" + EncryptedText(Key, "second") +
+                            "\n line12=x\n"));
+    EXPECT_EQ(Slurp(path), before);
+}
+
+TEST_F(ToolFieldsTest, CheckReportsAsJsonForMonitoring)
+{
+    const std::string key = KeyFile("key", Key + "\n");
+    const std::string path = File("app.json", "{\"a\": {\"Password\": \"" + EncryptedText(Key, "pw") +
+                                                  "\"}, \"b\": {\"Password\": \"plain\"}}");
+    const Outcome r = Run({"check", "--key-file", key, "--report", "json", "--field", "Password", "--field", "/none",
+                           path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, Native("{\"ok\":false,\"values\":[{\"file\":\"" + path +
+                            "\",\"line\":1,\"column\":21,\"path\":\"/a/Password\",\"ok\":true,\"count\":1},"
+                            "{\"file\":\"" + path + "\",\"line\":1,\"column\":56,\"path\":\"/b/Password\",\"ok\":false,"
+                            "\"problem\":\"not canonical: no encryptor wrote this text\",\"count\":1}],"
+                            "\"unmatched\":[{\"file\":\"" + path + "\",\"field\":\"/none\"}]}\n"));
+}

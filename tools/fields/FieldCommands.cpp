@@ -12,9 +12,12 @@
 #include "Messages.h"
 #include "Output.h"
 #include "Secret.h"
+#include "Terminal.h"
 #include "Text.h"
 #include "TextFormat.h"
+#include "fields/CheckReport.h"
 #include "fields/FieldFile.h"
+#include "fields/Tree.h"
 #include "fields/Fields.h"
 #include "platform/Platform.h"
 #include "zeltcrypt/zeltcrypt.h"
@@ -22,6 +25,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <memory>
 
@@ -45,6 +49,25 @@ void AddFieldOptions(CLI::App& command, FieldOptions& options)
     if (command.get_option_no_throw("--new-key-file"))
         command.add_option("--new-key-id", options.newKeyId, "refuse a new key text whose key id is not ID")
             ->type_name("ID");
+    command.add_option("-r,--recursive", options.trees, "every file of FOLDER's tree, as grep -r finds them")
+        ->type_name("FOLDER")
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    command.add_option("--include", options.include, "of a tree, only the files whose names match GLOB")
+        ->type_name("GLOB")
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    command.add_option("--exclude", options.exclude, "of a tree, not the files whose names match GLOB")
+        ->type_name("GLOB")
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    const bool writes = command.get_name() == "encrypt" || command.get_name() == "rekey";
+    if (writes)
+        command.add_flag("--dry-run", options.dryRun, "show what would change as a diff; write nothing");
+    if (command.get_name() == "check")
+        command.add_option("--report", options.report, "text (the default) or json")
+            ->type_name("FORM")
+            ->check(CLI::IsMember({"text", "json"}));
     if (!command.get_option_no_throw("--in-place")) {
         CLI::Option* inPlace = command.add_flag("--in-place", options.inPlace, "rewrite each FILE in place");
         if (CLI::Option* output = command.get_option_no_throw("--output"))
@@ -62,6 +85,8 @@ struct Run {
     std::string key, newKey;
     std::vector<std::unique_ptr<FieldFile>> files;
     size_t failures = 0;
+    bool keyTyped = false;  // the old key text came from the prompt
+    std::vector<fields::CheckEntry> checks;
 
     ~Run()
     {
@@ -181,8 +206,6 @@ void ConvertFile(Run& run, FieldFile& file, SecretBuffer& out)
         const Span& span = file.spans[i];
         // A match's path is only what stands before its value.
         const size_t count = file.format == Format::Match ? 1 : counts.at(span.path);
-        const std::string several =
-            count > 1 ? " (the file holds " + std::to_string(count) + " values at this path)" : "";
         std::string problem = span.problem;
         if (problem.empty() && span.value.find('\0') != std::string::npos)
             problem = "the value holds a zero byte";
@@ -194,7 +217,7 @@ void ConvertFile(Run& run, FieldFile& file, SecretBuffer& out)
                 const std::string verdict = JudgeText(run.key, span.value, run.options.anyBytes);
                 if (!verdict.empty())
                     throw std::runtime_error(verdict);
-                out.Append(Where(file, span) + ": ok" + several + end);
+                run.checks.push_back({file.name, span.path, span.line, span.column, "", count});
                 break;
             }
             case FieldCommand::Decrypt: {
@@ -222,7 +245,7 @@ void ConvertFile(Run& run, FieldFile& file, SecretBuffer& out)
         } catch (const std::runtime_error& e) {
             ++run.failures;
             if (run.command == FieldCommand::Check)
-                out.Append(Where(file, span) + ": " + e.what() + several + end);
+                run.checks.push_back({file.name, span.path, span.line, span.column, e.what(), count});
             else
                 SayAbout(file, span, e.what());
         }
@@ -231,7 +254,7 @@ void ConvertFile(Run& run, FieldFile& file, SecretBuffer& out)
 
 // The fields that matched nothing: in each file named, for check; in the
 // whole run, for the others, whose files may hold different fields.
-void ReportUnmatched(Run& run, SecretBuffer& out)
+void ReportUnmatched(Run& run)
 {
     const auto unmatched = [&](const FieldFile& file, size_t field) {
         for (const Span& span : file.spans)
@@ -246,8 +269,7 @@ void ReportUnmatched(Run& run, SecretBuffer& out)
             for (const auto& file : run.files)
                 if (file->named && unmatched(*file, field)) {
                     ++run.failures;
-                    out.Append(FileName(file->name) + ": " + EscapeName(selectors[field]) + ": matches nothing" +
-                               platform::NewLine);
+                    run.checks.push_back({file->name, selectors[field], 0, 0, "", 0});
                 }
             continue;
         }
@@ -292,8 +314,38 @@ void RequireUsage(Run& run)
     if (run.options.files.empty() && f.trees.empty())
         Fail(ExitUsage, "--field and --match work on files; name them");
     const bool writes = run.command == FieldCommand::Encrypt || run.command == FieldCommand::Rekey;
-    if (writes && !run.inPlace && run.options.files.size() + f.trees.size() > 1)
+    if (writes && !run.inPlace && !f.dryRun && (run.options.files.size() > 1 || !f.trees.empty()))
         Fail(ExitUsage, "the values of several files are rewritten with --in-place only");
+    if ((!f.include.empty() || !f.exclude.empty()) && f.trees.empty())
+        Fail(ExitUsage, "--include and --exclude choose among the files of -r FOLDER");
+}
+
+// The files of each tree whose format is known (all of them with --format
+// or --match), each once, and none that was named.
+void AddTreeFiles(Run& run)
+{
+    for (const auto& folder : run.fields.trees) {
+        std::vector<std::string> found, skipped;
+        std::string reason;
+        if (!fields::FindTreeFiles(folder, {run.fields.include, run.fields.exclude}, found, skipped, reason))
+            Fail(ExitRefused, FileName(folder) + ": " + reason);
+        for (const auto& link : skipped)
+            Warn(FileName(link) + " leads out of the tree of " + FileName(folder) + "; it is not followed");
+        for (const auto& name : found) {
+            Format format = Format::Ini;
+            if (run.fields.format.empty() && run.fields.match.empty() && !fields::FormatOfFile(name, format))
+                continue;
+            const FileId id = IdOf(name);
+            if (std::any_of(run.files.begin(), run.files.end(),
+                            [&](const std::unique_ptr<FieldFile>& file) { return IdOf(file->name) == id; }))
+                continue;
+            auto file = std::make_unique<FieldFile>();
+            file->name = name;
+            file->format = FormatFor(run, name);
+            file->named = false;
+            run.files.push_back(std::move(file));
+        }
+    }
 }
 
 void PrepareFiles(Run& run)
@@ -306,7 +358,8 @@ void PrepareFiles(Run& run)
         file->format = FormatFor(run, name);
         run.files.push_back(std::move(file));
     }
-    if (!run.inPlace)
+    AddTreeFiles(run);
+    if (!run.inPlace || run.fields.dryRun)
         return;
     // Each file locked before any is read, in the order of their identities,
     // so that two runs on the same files cannot wait for each other.
@@ -335,6 +388,9 @@ void TakeKeys(Run& run)
     for (const auto& file : run.files)
         inputs.push_back(file->name);
     const bool enciphers = run.command == FieldCommand::Encrypt;
+    std::string variable;
+    run.keyTyped = run.options.keyFile.empty() && !platform::ReadEnvironment("ZELTCRYPT_KEY", variable);
+    Wipe(variable);
     run.key = FindKeyText({"key text", "--key-file", run.options.keyFile, "ZELTCRYPT_KEY", "Key text: ", enciphers},
                           inputs);
     RequireKeyId(run.fields.keyId, run.key, "key text", "--key-id");
@@ -385,11 +441,70 @@ void ScanFiles(Run& run)
         Fail(ExitRefused, std::to_string(bad) + " file(s) could not be read; nothing was written");
 }
 
+// The chance that a wrong key passes one text: a one-block text passes the
+// verdict about once in 700 (2,890 of 2,000,000 texts of random 8-byte
+// passwords under five wrong keys, 0.14 %); the bound taken is once in 500,
+// and each block more multiplies it, its bytes as random as the first's.
+double WrongKeyPasses(size_t textLength)
+{
+    const int padded = zeltcrypt::PaddedLengthOfText(textLength);
+    double chance = 1;
+    for (int block = 0; block < (padded > 0 ? padded / 8 : 1); ++block)
+        chance /= 500;
+    return chance;
+}
+
+// A rekey's evidence is weak when a wrong old key would pass every text of
+// the run with a chance above one in a million, as it would with one or two
+// short texts. A typo in a key text typed at the prompt would then make
+// each password random bytes under the new key: the old key text is asked
+// for a second time, with its key id shown, before any file is changed.
+void ConfirmWeakEvidence(Run& run)
+{
+    double chance = 1;
+    size_t texts = 0;
+    for (const auto& file : run.files)
+        for (size_t i = 0; i < file->spans.size(); ++i)
+            if (file->changed[i]) {
+                chance *= WrongKeyPasses(file->spans[i].value.size());
+                ++texts;
+            }
+    if (!run.keyTyped || texts == 0 || chance <= 1e-6)
+        return;
+    Say("a wrong old key text would pass these " + std::to_string(texts) + " text(s) about once in " +
+        std::to_string(static_cast<long long>(1 / chance)) + "; the old key text's key id is " + KeyIdOf(run.key));
+    std::string again = AskTwiceIfNeeded({"Old key text again: ", nullptr, "key text", 0});
+    const bool same = MakeTheSameKey(run.key, again);
+    Wipe(again);
+    if (!same)
+        Fail(ExitRefused, "the old key texts entered make different keys; nothing was written");
+}
+
+// --dry-run: each file that would change, as a diff, passwords masked.
+void ShowDiffs(Run& run)
+{
+    std::string diffs;
+    for (const auto& file : run.files) {
+        if (std::find(file->changed.begin(), file->changed.end(), true) == file->changed.end())
+            continue;
+        std::string before = run.command == FieldCommand::Encrypt ? file->Rewritten("********") : file->text;
+        std::string after = file->Rewritten();
+        diffs += fields::UnifiedDiff(FileName(file->name), before, after);
+        Wipe(before);
+        Wipe(after);
+    }
+    std::string native;
+    for (char c : diffs)
+        native += c == '\n' ? std::string(platform::NewLine) : std::string(1, c);
+    if (!platform::WriteAll(1, native.data(), native.size()))
+        FailWithErrno(OutputName("-"), errno ? errno : EIO);
+}
+
 }  // namespace
 
 void RunOnFields(FieldCommand command, const Options& options)
 {
-    Run run{command, options, options.fieldOptions, options.inPlace || options.fieldOptions.inPlace, {}, {}, {}, 0};
+    Run run{command, options, options.fieldOptions, options.inPlace || options.fieldOptions.inPlace, {}, {}, {}, 0, false, {}};
     RequireUsage(run);
     PrepareFiles(run);
     TakeKeys(run);
@@ -398,7 +513,7 @@ void RunOnFields(FieldCommand command, const Options& options)
     Output report(writes ? (run.inPlace ? "-" : options.output.empty() ? "-" : options.output)
                          : options.output.empty() ? "-" : options.output,
                   command == FieldCommand::Decrypt ? Output::Kind::Passwords : Output::Kind::Texts);
-    if (!run.inPlace) {
+    if (!run.inPlace && !run.fields.dryRun) {
         report.Prepare();
         // An output that is one of the files would lose it to its passwords.
         for (const auto& file : run.files)
@@ -408,8 +523,9 @@ void RunOnFields(FieldCommand command, const Options& options)
     }
     for (auto& file : run.files)
         ConvertFile(run, *file, report.Buffer());
-    ReportUnmatched(run, report.Buffer());
+    ReportUnmatched(run);
     if (command == FieldCommand::Check) {
+        fields::WriteCheckReport(run.checks, run.fields.report == "json", report.Buffer());
         WriteOutputs({&report});
         if (run.failures)
             Leave(ExitRefused);
@@ -421,6 +537,10 @@ void RunOnFields(FieldCommand command, const Options& options)
         WriteOutputs({&report});
         return;
     }
+    if (command == FieldCommand::Rekey)
+        ConfirmWeakEvidence(run);
+    if (run.fields.dryRun)
+        return ShowDiffs(run);
     if (!run.inPlace) {
         run.files.front()->Rewrite(report.Buffer());
         WriteOutputs({&report});

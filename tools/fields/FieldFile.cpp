@@ -74,7 +74,7 @@ bool FieldFile::Read(std::string& reason)
     return true;
 }
 
-void FieldFile::Rewrite(SecretBuffer& into) const
+std::string FieldFile::Rewritten(const char* mask) const
 {
     std::string rewritten;
     rewritten.reserve(text.size() + 64 * spans.size() + SecretCapacity);
@@ -83,10 +83,16 @@ void FieldFile::Rewrite(SecretBuffer& into) const
         if (!changed[i])
             continue;
         rewritten.append(text, at, spans[i].offset - at);
-        rewritten += results[i];
+        rewritten += mask ? mask : results[i].c_str();
         at = spans[i].offset + spans[i].length;
     }
     rewritten.append(text, at, std::string::npos);
+    return rewritten;
+}
+
+void FieldFile::Rewrite(SecretBuffer& into) const
+{
+    std::string rewritten = Rewritten();
     into.Append(prefix);
     if (utf16) {
         std::string bytes16 = Utf16OfUtf8(rewritten);

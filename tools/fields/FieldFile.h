@@ -39,6 +39,8 @@ struct FieldFile {
     // The file's bytes with every changed span replaced by its result, in
     // the file's own encoding.
     void Rewrite(SecretBuffer& into) const;
+    // The text with every changed span replaced by its result, or by mask.
+    std::string Rewritten(const char* mask = nullptr) const;
 };
 
 // A unified diff of old and new (their lines alike but the changed ones),
