@@ -370,7 +370,11 @@ TEST_F(ToolFieldsTest, ARecursiveRekeyRotatesATreeOfFormatsAllOrNothing)
     // skip.json's plain value fails the run; nothing is written.
     const Outcome failed = Run(rekey);
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.err, m_dir + "/tree/web/skip.json:1:15: /Password: not canonical: no encryptor wrote this text\n"
+    // A file found in a tree is named as the platform joins its folders.
+    const auto found = [&](const char* folder, const char* name) {
+        return (std::filesystem::u8path(m_dir + "/tree") / folder / name).u8string();
+    };
+    EXPECT_EQ(failed.err, found("web", "skip.json") + ":1:15: /Password: not canonical: no encryptor wrote this text\n"
                           "zeltcrypt: 1 field(s) failed; nothing was written\n");
     for (const auto& [path, content] : {std::pair{a, ini}, {b, json}, {c, xml}, {d, yaml}})
         EXPECT_EQ(Slurp(path), content) << path;
@@ -385,7 +389,7 @@ TEST_F(ToolFieldsTest, ARecursiveRekeyRotatesATreeOfFormatsAllOrNothing)
     // --include: only the JSON files; --dry-run: a diff, nothing written.
     const Outcome json_only = Run({"check", "--key-file", newKey, "--field", "Password", "-r", m_dir + "/tree",
                                    "--include", "*.json", "--exclude", "skip*"});
-    EXPECT_EQ(json_only.out, Native(b + ":1:22: /Db/Password: ok\n"));
+    EXPECT_EQ(json_only.out, Native(found("web", "appsettings.json") + ":1:22: /Db/Password: ok\n"));
 }
 
 TEST_F(ToolFieldsTest, DryRunShowsADiffWithoutPasswords)
@@ -413,10 +417,13 @@ TEST_F(ToolFieldsTest, CheckReportsAsJsonForMonitoring)
                                                   "\"}, \"b\": {\"Password\": \"plain\"}}");
     const Outcome r = Run({"check", "--key-file", key, "--report", "json", "--field", "Password", "--field", "/none",
                            path});
+    std::string file;  // as a JSON string holds it: a Windows path's backslashes escaped
+    for (char c : path)
+        file += c == '\\' ? std::string("\\\\") : std::string(1, c);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, Native("{\"ok\":false,\"values\":[{\"file\":\"" + path +
+    EXPECT_EQ(r.out, Native("{\"ok\":false,\"values\":[{\"file\":\"" + file +
                             "\",\"line\":1,\"column\":21,\"path\":\"/a/Password\",\"ok\":true,\"count\":1},"
-                            "{\"file\":\"" + path + "\",\"line\":1,\"column\":56,\"path\":\"/b/Password\",\"ok\":false,"
+                            "{\"file\":\"" + file + "\",\"line\":1,\"column\":56,\"path\":\"/b/Password\",\"ok\":false,"
                             "\"problem\":\"not canonical: no encryptor wrote this text\",\"count\":1}],"
-                            "\"unmatched\":[{\"file\":\"" + path + "\",\"field\":\"/none\"}]}\n"));
+                            "\"unmatched\":[{\"file\":\"" + file + "\",\"field\":\"/none\"}]}\n"));
 }
