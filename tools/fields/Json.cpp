@@ -4,14 +4,52 @@
 // member name, which selects that member at any depth. The reader tells
 // where a string ends; its start is the quote before it that no backslash
 // escapes.
+#include "Wipe.h"
 #include "fields/Fields.h"
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace zeltcrypt_tool::fields {
 namespace {
+
+// The reader's stack, where it decodes each string: its blocks are wiped
+// before they are given back, as they held the file's passwords. Each
+// block keeps its size in front.
+class WipingAllocator {
+public:
+    static const bool kNeedFree = true;
+    void* Malloc(size_t size)
+    {
+        if (size == 0)
+            return nullptr;
+        auto* block = static_cast<size_t*>(std::malloc(size + sizeof(size_t)));
+        if (!block)
+            return nullptr;
+        *block = size;
+        return block + 1;
+    }
+    void* Realloc(void* original, size_t originalSize, size_t newSize)
+    {
+        void* grown = Malloc(newSize);
+        if (original && grown)
+            std::memcpy(grown, original, originalSize < newSize ? originalSize : newSize);
+        Free(original);
+        return grown;
+    }
+    static void Free(void* pointer)
+    {
+        if (!pointer)
+            return;
+        size_t* block = static_cast<size_t*>(pointer) - 1;
+        zeltcrypt::Wipe(block + 1, *block);
+        std::free(block);
+    }
+};
 
 // A member name as a JSON Pointer writes it.
 std::string PointerToken(const std::string& name)
@@ -151,7 +189,7 @@ bool ScanJson(std::string_view text, const Selection& selection, std::vector<Spa
 {
     rapidjson::MemoryStream stream(text.data(), text.size());
     Finder finder(text, stream, selection, spans);
-    rapidjson::Reader reader;
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, WipingAllocator> reader;
     // Iterative: a file nested deep cannot exhaust the stack.
     constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag |
                                rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag;

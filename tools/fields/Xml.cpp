@@ -4,6 +4,7 @@
 // or at the '<' after element text. A --field is an XPath 1.0 expression
 // that selects attributes, elements or their text; a bare name is .NET's
 // appSettings shorthand, //appSettings/add[@key='NAME']/@value.
+#include "Secret.h"
 #include "fields/Fields.h"
 
 #include <pugixml.hpp>
@@ -52,7 +53,11 @@ Found FindValue(const pugi::xpath_node& node)
 
 bool ScanXml(std::string_view text, const Selection& selection, std::vector<Span>& spans, ScanError& error)
 {
-    std::string buffer(text);
+    // The copy that pugixml parses holds every password of the file.
+    std::string buffer;
+    buffer.reserve(text.size() + SecretCapacity);
+    buffer.assign(text);
+    const WipeAtEnd wipe(buffer);
     pugi::xml_document document;
     const pugi::xml_parse_result result =
         document.load_buffer_inplace(buffer.data(), buffer.size(), pugi::parse_default, pugi::encoding_utf8);

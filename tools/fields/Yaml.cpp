@@ -7,6 +7,8 @@
 // value's alone.
 #include "fields/Fields.h"
 
+#include "Wipe.h"
+
 #include <yaml.h>
 
 namespace zeltcrypt_tool::fields {
@@ -29,7 +31,18 @@ public:
     }
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
-    ~Parser() { yaml_parser_delete(&m_parser); }
+    // Its buffers hold the file's text, passwords and all.
+    ~Parser()
+    {
+        const auto wipe = [](void* start, void* end) {
+            if (start && end > start)
+                zeltcrypt::Wipe(start, static_cast<size_t>(static_cast<unsigned char*>(end) -
+                                                           static_cast<unsigned char*>(start)));
+        };
+        wipe(m_parser.buffer.start, m_parser.buffer.end);
+        wipe(m_parser.raw_buffer.start, m_parser.raw_buffer.end);
+        yaml_parser_delete(&m_parser);
+    }
     yaml_parser_t* operator->() { return &m_parser; }
     yaml_parser_t* Get() { return &m_parser; }
 
@@ -42,7 +55,12 @@ public:
     Event() = default;
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
-    ~Event() { yaml_event_delete(&m_event); }
+    ~Event()
+    {
+        if (m_event.type == YAML_SCALAR_EVENT && m_event.data.scalar.value)
+            zeltcrypt::Wipe(m_event.data.scalar.value, m_event.data.scalar.length);
+        yaml_event_delete(&m_event);
+    }
     yaml_event_t* Get() { return &m_event; }
     yaml_event_t* operator->() { return &m_event; }
 
