@@ -466,8 +466,10 @@ TEST_F(ToolFieldsTest, FreedMemoryHoldsNoPasswordOfAField)
         // libyaml's scanner grows the buffer of a scalar with realloc, which
         // leaves the start of each plain password behind in a freed block;
         // its texts hold no secret.
-        if (name != "a.yaml")
-            EXPECT_EQ(freedHolding("encrypt", "freed-mark-"), 0);
+        const long encrypted = freedHolding("encrypt", "freed-mark-");
+        if (name != "a.yaml") {
+            EXPECT_EQ(encrypted, 0);
+        }
         EXPECT_EQ(freedHolding("decrypt", "freed-mark-"), 0);
         // The same search finds the file's name, which is no secret.
         EXPECT_GT(freedHolding("decrypt", path), 0);
