@@ -290,7 +290,10 @@ TEST_F(ToolFieldsTest, UsageErrorsOnFields)
         {{"check", "--field", "x", unknown}, "the format of " + unknown + " is not known from its name; give --format"},
         {{"check", "--field", "x", "--format", "toml", ini},
          "--format toml is none of ini, properties, env, reg, xml, json, yaml and match"},
-        {{"encrypt", "--in-place", ini}, "--in-place and -r work on the values that --field or --match select"},
+        {{"encrypt", "--in-place", ini}, "--in-place works on the values that --field or --match select"},
+        {{"rekey", "--dry-run", ini}, "--dry-run works on the values that --field or --match select"},
+        {{"check", "--report", "json", ini}, "--report works on the values that --field or --match select"},
+        {{"check", "-r", m_dir}, "-r works on the values that --field or --match select"},
         {{"check", "--field", "x"}, "--field and --match work on files; name them"},
         {{"decrypt", "--field", "x", "-o", ini, ini},
          "the output " + ini + " is also the input " + ini + "; use --in-place to rewrite a file"},
@@ -302,6 +305,11 @@ TEST_F(ToolFieldsTest, UsageErrorsOnFields)
         EXPECT_EQ(r.status, 2) << c.err;
         EXPECT_EQ(r.err, "zeltcrypt: " + c.err + "\n");
     }
+    // Without --in-place the one file given comes out rewritten, and stays.
+    const Outcome shown = Run({"encrypt", "--key-file", key, "--field", "x", ini});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, "x=" + EncryptedText(Key, "1") + "\n");
+    EXPECT_EQ(Slurp(ini), "x=1\n");
     // --format names what the extension does not.
     const Outcome named = Run({"check", "--key-file", key, "--format", "ini", "--field", "x", unknown});
     EXPECT_EQ(named.out, Native(unknown + ":1:3: x: not canonical: no encryptor wrote this text\n"));

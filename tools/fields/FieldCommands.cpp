@@ -307,8 +307,11 @@ void RequireUsage(Run& run)
     const FieldOptions& f = run.fields;
     if (!f.fields.empty() && !f.match.empty())
         Fail(ExitUsage, "--field and --match exclude each other: --match selects in a text of no format");
-    if (f.fields.empty() && f.match.empty())
-        Fail(ExitUsage, "--in-place and -r work on the values that --field or --match select");
+    if (f.fields.empty() && f.match.empty()) {
+        const char* given = !f.trees.empty() ? "-r" : f.dryRun ? "--dry-run" : f.report != "text" ? "--report"
+                          : f.inPlace ? "--in-place" : "--include and --exclude";
+        Fail(ExitUsage, std::string(given) + " works on the values that --field or --match select");
+    }
     if (!f.match.empty() && !f.format.empty() && f.format != "match")
         Fail(ExitUsage, "--match works on any text; it takes no --format");
     if (run.options.files.empty() && f.trees.empty())

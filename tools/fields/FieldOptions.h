@@ -23,7 +23,11 @@ struct FieldOptions {
     std::string report = "text";                       // check's --report
     std::string keyId, newKeyId;
     // Whether a run works on fields instead of lines.
-    bool Used() const { return !fields.empty() || !match.empty() || !trees.empty() || inPlace; }
+    bool Used() const
+    {
+        return !fields.empty() || !match.empty() || !trees.empty() || inPlace || dryRun || report != "text" ||
+               !include.empty() || !exclude.empty();
+    }
 };
 
 // The options above for one of encrypt, decrypt, rekey and check.
