@@ -484,3 +484,24 @@ TEST_F(ToolFieldsTest, FreedMemoryHoldsNoPasswordOfAField)
     }
 }
 #endif
+
+#if !defined(_WIN32)
+// A link that leads out of the tree is not followed: the file it reaches
+// stays as it was, and a warning names the link.
+TEST_F(ToolFieldsTest, LinksOutOfATreeAreNotFollowed)
+{
+    const std::string key = KeyFile("key", Key + "\n");
+    std::filesystem::create_directories(m_dir + "/tree");
+    const std::string outside = File("outside.ini", "Password=plain\n");
+    const std::string inside = File("tree/app.ini", "Password=inside\n");
+    std::filesystem::create_symlink(outside, m_dir + "/tree/link.ini");
+    std::filesystem::create_directory_symlink(m_dir, m_dir + "/tree/up");
+    const Outcome r = Run({"encrypt", "--key-file", key, "--in-place", "--field", "Password", "-r", m_dir + "/tree"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "zeltcrypt: warning: " + m_dir + "/tree/link.ini leads out of the tree of " + m_dir +
+                         "/tree; it is not followed\nzeltcrypt: warning: " + m_dir + "/tree/up leads out of the tree "
+                         "of " + m_dir + "/tree; it is not followed\n");
+    EXPECT_EQ(Slurp(outside), "Password=plain\n");
+    EXPECT_EQ(Slurp(inside), "Password=" + EncryptedText(Key, "inside") + "\n");
+}
+#endif

@@ -111,6 +111,7 @@ bool FindTreeFiles(const std::string& folder, const TreeFilter& filter, std::vec
         return false;
     }
     std::sort(found.begin(), found.end());
+    std::sort(skipped.begin(), skipped.end());
     files.insert(files.end(), found.begin(), found.end());
     return true;
 }
