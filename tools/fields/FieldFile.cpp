@@ -93,14 +93,13 @@ std::string FieldFile::Rewritten(const char* mask) const
 void FieldFile::Rewrite(SecretBuffer& into) const
 {
     std::string rewritten = Rewritten();
-    into.Append(prefix);
-    if (utf16) {
-        std::string bytes16 = Utf16OfUtf8(rewritten);
-        into.Append(bytes16);
-        Wipe(bytes16);
-    } else {
-        into.Append(rewritten);
-    }
+    std::string bytes16 = utf16 ? Utf16OfUtf8(rewritten) : std::string();
+    // Nothing is appended to an empty buffer, which has no block yet.
+    const std::string* const parts[] = {&prefix, utf16 ? &bytes16 : &rewritten};
+    for (const std::string* part : parts)
+        if (!part->empty())
+            into.Append(*part);
+    Wipe(bytes16);
     Wipe(rewritten);
 }
 
