@@ -22,7 +22,6 @@ namespace {
 // block keeps its size in front.
 class WipingAllocator {
 public:
-    static const bool kNeedFree = true;
     void* Malloc(size_t size)
     {
         if (size == 0)
