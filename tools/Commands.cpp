@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "Batch.h"
+#include "Evidence.h"
 #include "Files.h"
 #include "KeyId.h"
 #include "KeyText.h"
@@ -198,9 +199,30 @@ struct ConversionCommand {
     bool asksOnTerminal;        // with no files and a terminal, one password is asked for
 };
 
+// The length of each new text that a rekey made: a line of its outputs
+// (a new text is as long as the old one).
+std::vector<size_t> TextLengths(Job& job, const Options& options)
+{
+    std::vector<size_t> lengths;
+    for (size_t i = 0; i < (options.inPlace ? job.Inputs().size() : 1); ++i) {
+        const SecretBuffer& out = job.OutputFor(i).Buffer();
+        const std::string_view all(out.Data() ? out.Data() : "", out.Size());
+        for (size_t at = all.substr(0, 3) == ByteOrderMark ? 3 : 0; at < all.size();) {
+            size_t end = all.find('\n', at);
+            end = end == std::string_view::npos ? all.size() : end;
+            const size_t length = end - at - (end > at && all[end - 1] == '\r' ? 1 : 0);
+            if (length > 0)
+                lengths.push_back(length);
+            at = end + 1;
+        }
+    }
+    return lengths;
+}
+
 // Every line of every input converted, or nothing written.
 void Convert(const ConversionCommand& command, const Options& options)
 {
+    const bool keyTyped = IsKeyTextTyped(options.keyFile);
     Job job(options, command.output, command.outputIsInput);
     job.TakeKey(command.enciphers);
     RequireKeyId(options.fieldOptions.keyId, job.Key(), "key text", "--key-id");
@@ -232,6 +254,8 @@ void Convert(const ConversionCommand& command, const Options& options)
     }
     if (failures)
         Fail(ExitRefused, std::to_string(failures) + " line(s) failed; nothing was written");
+    if (command.rekeys)
+        RequireStrongEvidence(job.Key(), TextLengths(job, options), keyTyped);
     job.WriteAll();
 }
 

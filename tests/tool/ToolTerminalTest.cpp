@@ -171,6 +171,17 @@ TEST_F(ToolTest, WeakEvidenceAsksForTheTypedOldKeyTextAgain)
         EXPECT_EQ(tty.Wait(), 0) << tty.Screen();
         EXPECT_EQ(Slurp(path), "[db]\nPassword=" + EncryptedText(NewKey, "pw") + "\n");
     }
+    // A file of one text a line is held to the same rule.
+    const std::string lines = File("texts", EncryptedText(Key, "pw") + "\r\n");
+    {
+        Terminal tty({"rekey", "--new-key-file", newKey, "--in-place", lines}, m_dir + "/out");
+        ASSERT_TRUE(tty.WaitFor("Key text: "));
+        tty.Type(Key + "\n");
+        ASSERT_TRUE(tty.WaitFor("Old key text again: ")) << tty.Screen();
+        tty.Type(Key + "\n");
+        EXPECT_EQ(tty.Wait(), 0) << tty.Screen();
+        EXPECT_EQ(Slurp(lines), EncryptedText(NewKey, "pw") + "\r\n");
+    }
     const std::string three = File("three.ini", "a=" + EncryptedText(Key, "1") + "\nb=" + EncryptedText(Key, "2") +
                                                     "\nc=" + EncryptedText(Key, "3") + "\n");
     Terminal tty({"rekey", "--new-key-file", newKey, "--in-place", "--field", "a", "--field", "b", "--field", "c", three},

@@ -6,6 +6,7 @@
 
 #include "Batch.h"
 #include "Commands.h"
+#include "Evidence.h"
 #include "Files.h"
 #include "KeyId.h"
 #include "KeyText.h"
@@ -391,9 +392,7 @@ void TakeKeys(Run& run)
     for (const auto& file : run.files)
         inputs.push_back(file->name);
     const bool enciphers = run.command == FieldCommand::Encrypt;
-    std::string variable;
-    run.keyTyped = run.options.keyFile.empty() && !platform::ReadEnvironment("ZELTCRYPT_KEY", variable);
-    Wipe(variable);
+    run.keyTyped = IsKeyTextTyped(run.options.keyFile);
     run.key = FindKeyText({"key text", "--key-file", run.options.keyFile, "ZELTCRYPT_KEY", "Key text: ", enciphers},
                           inputs);
     RequireKeyId(run.fields.keyId, run.key, "key text", "--key-id");
@@ -444,43 +443,15 @@ void ScanFiles(Run& run)
         Fail(ExitRefused, std::to_string(bad) + " file(s) could not be read; nothing was written");
 }
 
-// The chance that a wrong key passes one text: a one-block text passes the
-// verdict about once in 700 (2,890 of 2,000,000 texts of random 8-byte
-// passwords under five wrong keys, 0.14 %); the bound taken is once in 500,
-// and each block more multiplies it, its bytes as random as the first's.
-double WrongKeyPasses(size_t textLength)
-{
-    const int padded = zeltcrypt::PaddedLengthOfText(textLength);
-    double chance = 1;
-    for (int block = 0; block < (padded > 0 ? padded / 8 : 1); ++block)
-        chance /= 500;
-    return chance;
-}
-
-// A rekey's evidence is weak when a wrong old key would pass every text of
-// the run with a chance above one in a million, as it would with one or two
-// short texts. A typo in a key text typed at the prompt would then make
-// each password random bytes under the new key: the old key text is asked
-// for a second time, with its key id shown, before any file is changed.
+// The rekey's texts, for the evidence that its old key text is right.
 void ConfirmWeakEvidence(Run& run)
 {
-    double chance = 1;
-    size_t texts = 0;
+    std::vector<size_t> lengths;
     for (const auto& file : run.files)
         for (size_t i = 0; i < file->spans.size(); ++i)
-            if (file->changed[i]) {
-                chance *= WrongKeyPasses(file->spans[i].value.size());
-                ++texts;
-            }
-    if (!run.keyTyped || texts == 0 || chance <= 1e-6)
-        return;
-    Say("a wrong old key text would pass these " + std::to_string(texts) + " text(s) about once in " +
-        std::to_string(static_cast<long long>(1 / chance)) + "; the old key text's key id is " + KeyIdOf(run.key));
-    std::string again = AskTwiceIfNeeded({"Old key text again: ", nullptr, "key text", 0});
-    const bool same = MakeTheSameKey(run.key, again);
-    Wipe(again);
-    if (!same)
-        Fail(ExitRefused, "the old key texts entered make different keys; nothing was written");
+            if (file->changed[i])
+                lengths.push_back(file->spans[i].value.size());
+    RequireStrongEvidence(run.key, lengths, run.keyTyped);
 }
 
 // --dry-run: each file that would change, as a diff, passwords masked.
