@@ -15,13 +15,12 @@
 #include "Secret.h"
 #include "Terminal.h"
 #include "Text.h"
-#include "TextFormat.h"
 #include "fields/CheckReport.h"
 #include "fields/FieldFile.h"
 #include "fields/Tree.h"
+#include "fields/Values.h"
 #include "fields/Fields.h"
 #include "platform/Platform.h"
-#include "zeltcrypt/zeltcrypt.h"
 
 #include <CLI/CLI.hpp>
 
@@ -108,84 +107,6 @@ void SayAbout(const FieldFile& file, const Span& span, const std::string& messag
     platform::WriteAll(2, line.data(), line.size());
 }
 
-bool IsCanonical(const std::string& value)
-{
-    return zeltcrypt::IsCanonicalText(value.data(), value.size());
-}
-
-std::string EncryptedWith(const std::string& key, const std::string& password, int& code)
-{
-    char out[ZELTCRYPT_OUT_SIZE];
-    code = EncryptPassword(key.c_str(), password.c_str(), out, sizeof out);
-    return code == ZELTCRYPT_OK ? std::string(out) : std::string();
-}
-
-// The password that a sound text holds (JudgeText said so).
-std::string DecryptedWith(const std::string& key, const std::string& text)
-{
-    char out[ZELTCRYPT_OUT_SIZE];
-    std::string password;
-    password.reserve(SecretCapacity);
-    if (DecryptPassword(key.c_str(), text.c_str(), out, sizeof out) == ZELTCRYPT_OK)
-        password = out;
-    zeltcrypt::Wipe(out, sizeof out);
-    return password;
-}
-
-// encrypt's rule for a value, as for a line: what decrypt gives back, or
-// nothing. A value that is a text under the key already stays; one that
-// looks like a text but is none under the key is refused, since encrypting
-// it would bury a text under the wrong key.
-std::string EncryptValue(const Run& run, const FieldFile& file, const Span& span, bool& keep)
-{
-    const std::string& value = span.value;
-    if (IsCanonical(value)) {
-        const std::string problem = JudgeText(run.key, value, run.options.anyBytes);
-        if (problem.empty()) {
-            keep = true;
-            return "";
-        }
-        throw std::runtime_error("the value is a text, but not one under this key text (wrong key?); "
-                                 "encrypt leaves texts alone");
-    }
-    if (value.find('\r') != std::string::npos || value.find('\n') != std::string::npos)
-        throw std::runtime_error("the password holds a line break, which decrypt would refuse");
-    if (!run.options.anyBytes) {
-        const TextFault fault = FindTextFault(value);
-        if (fault == TextFault::NotUtf8)
-            throw std::runtime_error("the password is not UTF-8 text");
-        if (fault == TextFault::Control)
-            throw std::runtime_error("the password holds control characters");
-    }
-    if (value.size() > ZELTCRYPT_PASSWORD_MAX)
-        throw std::runtime_error("password is longer than " + std::to_string(ZELTCRYPT_PASSWORD_MAX) + " bytes");
-    if (!value.empty() && value.back() == ' ')
-        SayAbout(file, span, "warning: the password ends in spaces; they will not come back on decryption");
-    int code = 0;
-    std::string text = EncryptedWith(run.key, value, code);
-    if (code != ZELTCRYPT_OK || !JudgeText(run.key, text, run.options.anyBytes).empty())
-        throw std::runtime_error("the password does not encrypt to a text that decrypts back to it");
-    keep = false;
-    return text;
-}
-
-std::string RekeyValue(const Run& run, const Span& span)
-{
-    const std::string problem = JudgeText(run.key, span.value, run.options.anyBytes);
-    if (!problem.empty())
-        throw std::runtime_error(problem);
-    std::string password = DecryptedWith(run.key, span.value);
-    const WipeAtEnd wipe(password);
-    int code = 0;
-    std::string text = EncryptedWith(run.newKey, password, code);
-    std::string back = code == ZELTCRYPT_OK ? DecryptedWith(run.newKey, text) : std::string();
-    const bool same = code == ZELTCRYPT_OK && back == password;
-    Wipe(back);
-    if (!same)
-        throw std::runtime_error("the new text does not decrypt to the same password");
-    return text;
-}
-
 // How many values of the file have each path: check names the duplicates.
 std::map<std::string, size_t> CountPaths(const FieldFile& file)
 {
@@ -225,7 +146,7 @@ void ConvertFile(Run& run, FieldFile& file, SecretBuffer& out)
                 const std::string verdict = JudgeText(run.key, span.value, run.options.anyBytes);
                 if (!verdict.empty())
                     throw std::runtime_error(verdict);
-                std::string password = DecryptedWith(run.key, span.value);
+                std::string password = fields::DecryptValue(run.key, span.value);
                 out.Append(FileName(file.name) + ":" + EscapeName(span.path) + ": ");
                 out.Append(password);
                 out.Append(end);
@@ -233,13 +154,15 @@ void ConvertFile(Run& run, FieldFile& file, SecretBuffer& out)
                 break;
             }
             case FieldCommand::Rekey:
-                file.results[i] = RekeyValue(run, span);
+                file.results[i] = fields::RekeyValue(run.key, run.newKey, span.value, run.options.anyBytes);
                 file.changed[i] = true;
                 break;
             case FieldCommand::Encrypt: {
-                bool keep = false;
-                file.results[i] = EncryptValue(run, file, span, keep);
+                bool keep = false, spaces = false;
+                file.results[i] = fields::EncryptValue(run.key, span.value, run.options.anyBytes, keep, spaces);
                 file.changed[i] = !keep;
+                if (spaces)
+                    SayAbout(file, span, "warning: the password ends in spaces; they will not come back on decryption");
                 break;
             }
             }
