@@ -10,7 +10,7 @@ _zeltcrypt()
         COMPREPLY=($(compgen -f -- "$cur"))
     }
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "encrypt decrypt rekey check new-key help --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "encrypt decrypt rekey check new-key key-id help --help --version" -- "$cur"))
         return
     fi
     case $prev in
@@ -18,15 +18,17 @@ _zeltcrypt()
             _zeltcrypt_files
             return ;;
     esac
-    local options="--key-file --help"
+    local options="--key-file --help" fields="--field --format --match --key-id --dry-run -r --recursive --include --exclude"
     case ${COMP_WORDS[1]} in
-        encrypt | decrypt) options+=" -o --output --any-bytes" ;;
-        rekey) options+=" --new-key-file -o --output --in-place --any-bytes" ;;
-        check) options+=" --any-bytes" ;;
+        encrypt) options+=" -o --output --any-bytes --in-place $fields" ;;
+        decrypt) options+=" -o --output --any-bytes $fields" ;;
+        rekey) options+=" --new-key-file -o --output --in-place --any-bytes --new-key-id $fields" ;;
+        check) options+=" --any-bytes --report $fields" ;;
+        key-id) ;;
         new-key) options="-o --output --force --help" ;;
         help)
             options="--help"
-            [[ $cur == -* ]] || { COMPREPLY=($(compgen -W "encrypt decrypt rekey check new-key" -- "$cur")); return; } ;;
+            [[ $cur == -* ]] || { COMPREPLY=($(compgen -W "encrypt decrypt rekey check new-key key-id" -- "$cur")); return; } ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
