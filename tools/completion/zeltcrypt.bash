@@ -14,17 +14,25 @@ _zeltcrypt()
         return
     fi
     case $prev in
-        --key-file | --new-key-file | -o | --output)
+        --key-file | --new-key-file | -o | --output | -r | --recursive)
             _zeltcrypt_files
             return ;;
+        --format)
+            COMPREPLY=($(compgen -W "ini properties env reg xml json yaml match" -- "$cur"))
+            return ;;
+        --report)
+            COMPREPLY=($(compgen -W "text json" -- "$cur"))
+            return ;;
+        --field | --match | --key-id | --new-key-id | --include | --exclude)
+            return ;;
     esac
-    local options="--key-file --help" fields="--field --format --match --key-id --dry-run -r --recursive --include --exclude"
+    local options="--key-file --help" fields="--field --format --match --key-id -r --recursive --include --exclude"
     case ${COMP_WORDS[1]} in
-        encrypt) options+=" -o --output --any-bytes --in-place $fields" ;;
-        decrypt) options+=" -o --output --any-bytes $fields" ;;
-        rekey) options+=" --new-key-file -o --output --in-place --any-bytes --new-key-id $fields" ;;
-        check) options+=" --any-bytes --report $fields" ;;
-        key-id) ;;
+        encrypt) options+=" -o --output --any-bytes --in-place --dry-run $fields" ;;
+        decrypt) options+=" -o --output --any-bytes --in-place $fields" ;;
+        rekey) options+=" --new-key-file -o --output --in-place --any-bytes --new-key-id --dry-run $fields" ;;
+        check) options+=" --any-bytes --in-place --report $fields" ;;
+        key-id) [[ $cur == -* ]] || return ;;  # it takes no files
         new-key) options="-o --output --force --help" ;;
         help)
             options="--help"
