@@ -29,9 +29,9 @@ _zeltcrypt()
     local options="--key-file --help" fields="--field --format --match --key-id -r --recursive --include --exclude"
     case ${COMP_WORDS[1]} in
         encrypt) options+=" -o --output --any-bytes --in-place --dry-run $fields" ;;
-        decrypt) options+=" -o --output --any-bytes --in-place $fields" ;;
+        decrypt) options+=" -o --output --any-bytes $fields" ;;
         rekey) options+=" --new-key-file -o --output --in-place --any-bytes --new-key-id --dry-run $fields" ;;
-        check) options+=" --any-bytes --in-place --report $fields" ;;
+        check) options+=" --any-bytes --report $fields" ;;
         key-id) [[ $cur == -* ]] || return ;;  # it takes no files
         new-key) options="-o --output --force --help" ;;
         help)

@@ -14,7 +14,7 @@ complete -c zeltcrypt -s h -l help -d 'show the help'
 complete -c zeltcrypt -n '__fish_seen_subcommand_from encrypt decrypt rekey check key-id' -l key-file -r -F -d 'its first line is the key text'
 complete -c zeltcrypt -n '__fish_seen_subcommand_from rekey' -l new-key-file -r -F -d 'its first line is the new key text'
 complete -c zeltcrypt -n '__fish_seen_subcommand_from encrypt decrypt rekey new-key' -s o -l output -r -F -d 'write there'
-complete -c zeltcrypt -n '__fish_seen_subcommand_from encrypt decrypt rekey check' -l in-place -d 'rewrite each FILE in place'
+complete -c zeltcrypt -n '__fish_seen_subcommand_from encrypt rekey' -l in-place -d 'rewrite each FILE in place'
 complete -c zeltcrypt -n '__fish_seen_subcommand_from encrypt decrypt rekey check' -l any-bytes -d 'take passwords that are not UTF-8 text'
 complete -c zeltcrypt -f -n '__fish_seen_subcommand_from new-key' -l force -d 'replace the FILE of -o if it exists'
 # The values inside configuration files.

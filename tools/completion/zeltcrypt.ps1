@@ -18,9 +18,9 @@ Register-ArgumentCompleter -Native -CommandName zeltcrypt, zeltcrypt.exe -Script
     $options = @{
         ''        = '--help', '--version'
         'encrypt' = '--help', '--key-file', '-o', '--output', '--in-place', '--any-bytes', '--field', '--format', '--match', '--key-id', '-r', '--recursive', '--include', '--exclude', '--dry-run'
-        'decrypt' = '--help', '--key-file', '-o', '--output', '--in-place', '--any-bytes', '--field', '--format', '--match', '--key-id', '-r', '--recursive', '--include', '--exclude'
+        'decrypt' = '--help', '--key-file', '-o', '--output', '--any-bytes', '--field', '--format', '--match', '--key-id', '-r', '--recursive', '--include', '--exclude'
         'rekey'   = '--help', '--key-file', '--new-key-file', '-o', '--output', '--in-place', '--any-bytes', '--field', '--format', '--match', '--key-id', '--new-key-id', '-r', '--recursive', '--include', '--exclude', '--dry-run'
-        'check'   = '--help', '--key-file', '--any-bytes', '--in-place', '--field', '--format', '--match', '--key-id', '-r', '--recursive', '--include', '--exclude', '--report'
+        'check'   = '--help', '--key-file', '--any-bytes', '--field', '--format', '--match', '--key-id', '-r', '--recursive', '--include', '--exclude', '--report'
         'new-key' = '--help', '-o', '--output', '--force'
         'key-id'  = '--help', '--key-file'
         'help'    = '--help'

@@ -68,7 +68,8 @@ void AddFieldOptions(CLI::App& command, FieldOptions& options)
         command.add_option("--report", options.report, "text (the default) or json")
             ->type_name("FORM")
             ->check(CLI::IsMember({"text", "json"}));
-    if (!command.get_option_no_throw("--in-place")) {
+    // check and decrypt write no configuration file: they take no --in-place.
+    if (writes && !command.get_option_no_throw("--in-place")) {
         CLI::Option* inPlace = command.add_flag("--in-place", options.inPlace, "rewrite each FILE in place");
         if (CLI::Option* output = command.get_option_no_throw("--output"))
             inPlace->excludes(output);
