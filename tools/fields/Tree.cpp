@@ -1,5 +1,7 @@
 #include "fields/Tree.h"
 
+#include "Messages.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -8,6 +10,14 @@ namespace zeltcrypt_tool::fields {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The tool's own words for what the file system said, as for every other
+// failure; an error that errno has no value for in the library's words.
+std::string ReasonOf(const std::error_code& error)
+{
+    const std::error_condition condition = error.default_error_condition();
+    return condition.category() == std::generic_category() ? ReasonFor(condition.value()) : error.message();
+}
 
 // Whether name[at...] matches pattern[p...].
 bool MatchFrom(const std::string& pattern, size_t p, const std::string& name, size_t at)
@@ -73,7 +83,7 @@ bool FindTreeFiles(const std::string& folder, const TreeFilter& filter, std::vec
     const fs::path start = fs::u8path(folder);
     const fs::path root = fs::canonical(start, error);
     if (error || !fs::is_directory(root, error)) {
-        reason = error ? error.message() : "not a folder";
+        reason = error ? ReasonOf(error) : "not a folder";
         return false;
     }
     std::vector<std::string> found;
@@ -107,7 +117,7 @@ bool FindTreeFiles(const std::string& folder, const TreeFilter& filter, std::vec
         found.push_back(entry.path().u8string());
     }
     if (error) {
-        reason = error.message();
+        reason = ReasonOf(error);
         return false;
     }
     std::sort(found.begin(), found.end());
