@@ -13,7 +13,7 @@ SUDO=()
 # What every build needs, and, one list for each, what each build adds:
 # the demo, the compiler alone; native, the suite (the oracles, GoogleTest, Google Benchmark, valgrind,
 # the bindings' runtimes); the cross builds; the packages.
-BUILD_PACKAGES=(cmake make pkg-config binutils libcli11-dev libacl1-dev)
+BUILD_PACKAGES=(cmake make pkg-config binutils libcli11-dev libacl1-dev rapidjson-dev libpugixml-dev libyaml-dev)
 declare -A NEEDS=(
     [demo]="g++"
     [native]="g++ devscripts libcrypto++-dev libgcrypt20-dev libgtest-dev libbenchmark-dev valgrind python3 python3-venv
@@ -21,13 +21,13 @@ declare -A NEEDS=(
     [fuzz]="g++ clang libclang-rt-dev libcrypto++-dev"
     [clang]="clang libclang-rt-dev"
     [matrix]="clang libclang-rt-dev dpkg-dev"
-    [windows]="g++-mingw-w64-x86-64-posix wine wine64 libgcrypt-mingw-w64-dev googletest clang lld python3
+    [windows]="g++-mingw-w64-x86-64-posix wine wine64 libgcrypt-mingw-w64-dev googletest dpkg-dev clang lld python3
                python3-build python3-setuptools python3-wheel mono-mcs"
-    [aarch64]="g++-aarch64-linux-gnu qemu-user googletest"
-    [s390x]="g++-s390x-linux-gnu qemu-user googletest"
+    [aarch64]="g++-aarch64-linux-gnu qemu-user googletest dpkg-dev"
+    [s390x]="g++-s390x-linux-gnu qemu-user googletest dpkg-dev"
     [deb]="g++ python3 dpkg-dev debhelper dh-python pkgconf lintian blhc mmdebstrap file gzip python3-build
            python3-setuptools python3-wheel python3-venv g++-aarch64-linux-gnu"
-    [zip]="g++-mingw-w64-x86-64-posix wine wine64 unzip groff-base mono-mcs python3-build python3-setuptools
+    [zip]="g++-mingw-w64-x86-64-posix dpkg-dev wine wine64 unzip groff-base mono-mcs python3-build python3-setuptools
            python3-wheel"
     [nuget]="mono-mcs mono-runtime nuget binutils-mingw-w64-x86-64 g++-aarch64-linux-gnu unzip dpkg-dev"
     [reproducible]="g++ python3 dpkg-dev debhelper dh-python pkgconf file g++-mingw-w64-x86-64-posix git groff-base mono-mcs python3-build
@@ -117,4 +117,44 @@ BuildTree() {
         return 1
     fi
     echo "$name: built in $((SECONDS - start)) s"
+}
+
+# The libraries of the tool's configuration formats for a cross build, from
+# Debian's source packages: fetched through a private apt configuration in
+# build/apt (a deb-src line for the host's own Debian mirror; the host's
+# configuration is left as it is), unpacked once, then built with the cross
+# toolchain into build/NAME-fields; prints the prefix for CMAKE_PREFIX_PATH.
+CrossFieldLibraries() {
+    local name=$1 toolchain=$2 apt=$ROOT/build/apt log=$ROOT/build/$1-fields.log
+    local tree=$ROOT/build/$name-fields
+    if [ ! -f "$apt/src/.unpacked" ]; then
+        local site release
+        read -r site release < <(apt-get indextargets --format '$(SITE) $(RELEASE) $(COMPONENT) $(TARGET_OF)' |
+            awk '$3 == "main" && $4 == "deb" && $2 !~ /-/ { print $1, $2; exit }')
+        [ -n "${site:-}" ] || { site=http://deb.debian.org/debian; release=$(. /etc/os-release && echo "$VERSION_CODENAME"); }
+        mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/src"
+        echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $site $release main" \
+            >"$apt/sources.list"
+        local options=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/nonexistent
+                       -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" -o Debug::NoLocking=1
+                       -o APT::Sandbox::User="$(id -un)")
+        { apt-get "${options[@]}" update &&
+          (cd "$apt/src" && rm -rf ./* && apt-get "${options[@]}" source pugixml libyaml rapidjson); } \
+            >"$ROOT/build/apt.log" 2>&1 || { cat "$ROOT/build/apt.log"; echo "Debian's sources failed" >&2; return 1; }
+        touch "$apt/src/.unpacked"
+    fi
+    if [ ! -f "$tree/prefix/include/rapidjson/reader.h" ]; then
+        local library source
+        for library in pugixml libyaml; do
+            source=$(find "$apt/src" -mindepth 1 -maxdepth 1 -type d -name "$library-*" | head -n 1)
+            { cmake -S "$source" -B "$tree/$library" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+                  -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
+                  -DINSTALL_CMAKE_DIR=lib/cmake/yaml -DCMAKE_INSTALL_PREFIX="$tree/prefix" &&
+              cmake --build "$tree/$library" -j "$JOBS" && cmake --install "$tree/$library"; } >>"$log" 2>&1 \
+                || { cat "$log"; echo "$library for $name failed" >&2; return 1; }
+        done
+        source=$(find "$apt/src" -mindepth 1 -maxdepth 1 -type d -name "rapidjson-*" | head -n 1)
+        mkdir -p "$tree/prefix/include" && cp -r "$source/include/rapidjson" "$tree/prefix/include/"
+    fi
+    echo "$tree/prefix"
 }

@@ -317,4 +317,9 @@ void Check::Report(const std::string& source, size_t number, const std::string& 
     m_out.Append(lineEnd, std::strlen(lineEnd));
 }
 
+std::string JudgeText(const std::string& key, const std::string& text, bool anyBytes)
+{
+    return ProblemWith(key, text, anyBytes);
+}
+
 }  // namespace zeltcrypt_tool

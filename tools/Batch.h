@@ -115,4 +115,9 @@ private:
     size_t m_failures = 0;
 };
 
+// The same verdict on one text for callers that name it their own way (a
+// field of a configuration file): empty when it decrypts under key to a
+// password, else what check reports.
+std::string JudgeText(const std::string& key, const std::string& text, bool anyBytes);
+
 }  // namespace zeltcrypt_tool

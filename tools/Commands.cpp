@@ -1,7 +1,9 @@
 #include "Commands.h"
 
 #include "Batch.h"
+#include "Evidence.h"
 #include "Files.h"
+#include "KeyId.h"
 #include "KeyText.h"
 #include "Messages.h"
 #include "Output.h"
@@ -213,13 +215,37 @@ struct ConversionCommand {
     bool Has(unsigned flag) const { return (flags & flag) != 0; }
 };
 
+// The length of each new text that a rekey made: a line of its outputs
+// (a new text is as long as the old one).
+std::vector<size_t> TextLengths(Job& job, const Options& options)
+{
+    std::vector<size_t> lengths;
+    for (size_t i = 0; i < (options.inPlace ? job.Inputs().size() : 1); ++i) {
+        const SecretBuffer& out = job.OutputFor(i).Buffer();
+        const std::string_view all(out.Data() ? out.Data() : "", out.Size());
+        for (size_t at = all.substr(0, 3) == ByteOrderMark ? 3 : 0; at < all.size();) {
+            size_t end = all.find('\n', at);
+            end = end == std::string_view::npos ? all.size() : end;
+            const size_t length = end - at - (end > at && all[end - 1] == '\r' ? 1 : 0);
+            if (length > 0)
+                lengths.push_back(length);
+            at = end + 1;
+        }
+    }
+    return lengths;
+}
+
 // Every line of every input converted, or nothing written.
 void Convert(const ConversionCommand& command, const Options& options)
 {
+    const bool keyTyped = IsKeyTextTyped(options.keyFile);
     Job job(options, command.output, command.outputIsInput);
     job.TakeKey(command.Has(Enciphers));
-    if (command.Has(Rekeys))
+    RequireKeyId(options.fieldOptions.keyId, job.Key(), "key text", "--key-id");
+    if (command.Has(Rekeys)) {
         job.TakeNewKey();
+        RequireKeyId(options.fieldOptions.newKeyId, job.NewKey(), "new key text", "--new-key-id");
+    }
     const BatchKeys keys{job.Key(), job.NewKey()};
     // On a terminal one password is asked for twice without echo, as
     // htpasswd does, instead of being read as echoed lines.
@@ -245,6 +271,8 @@ void Convert(const ConversionCommand& command, const Options& options)
     }
     if (failures)
         Fail(ExitRefused, std::to_string(failures) + " line(s) failed; nothing was written");
+    if (command.Has(Rekeys))
+        RequireStrongEvidence(job.Key(), TextLengths(job, options), keyTyped);
     job.WriteAll();
 }
 
@@ -252,23 +280,32 @@ void Convert(const ConversionCommand& command, const Options& options)
 
 void Encrypt(const Options& options)
 {
+    if (options.fieldOptions.Used())
+        return RunOnFields(FieldCommand::Encrypt, options);
     Convert({Encryption, Output::Kind::Texts, Enciphers | AsksOnTerminal, ""}, options);
 }
 
 void Decrypt(const Options& options)
 {
+    if (options.fieldOptions.Used())
+        return RunOnFields(FieldCommand::Decrypt, options);
     Convert({Decryption, Output::Kind::Passwords, 0, ""}, options);
 }
 
 void Rekey(const Options& options)
 {
+    if (options.fieldOptions.Used())
+        return RunOnFields(FieldCommand::Rekey, options);
     Convert({Rekeying, Output::Kind::Texts, Rekeys, "; use --in-place to rewrite a file"}, options);
 }
 
 void CheckTexts(const Options& options)
 {
+    if (options.fieldOptions.Used())
+        return RunOnFields(FieldCommand::Check, options);
     Job job(options, Output::Kind::Texts);
     job.TakeKey(false);
+    RequireKeyId(options.fieldOptions.keyId, job.Key(), "key text", "--key-id");
     Check check(job.Key(), job.OutputFor(0).Buffer(), options.anyBytes);
     // A file that cannot be read is a failing file: its reason is said, and
     // the others are still checked.
@@ -301,8 +338,10 @@ void MakeNewKey(const Options& options)
     for (unsigned char bits : random)
         out.Buffer().Append(alphabet[bits & 63u]);
     zeltcrypt::Wipe(random, sizeof random);
+    const std::string id = KeyIdOf(Secret(out.Buffer().Data(), out.Buffer().Size()).Text());
     out.Buffer().Append(platform::NewLine, std::strlen(platform::NewLine));
     WriteOutputs({&out});
+    Say("key id " + id);
 }
 
 }  // namespace zeltcrypt_tool

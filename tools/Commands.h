@@ -2,6 +2,8 @@
 // succeeded and fails through Exit otherwise.
 #pragma once
 
+#include "fields/FieldOptions.h"
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@ struct Options {
     bool inPlace = false, anyBytes = false, force = false;
     std::vector<std::string> files;    // none: standard input
     std::vector<std::string> helpFor;  // help's command, if one is named
+    FieldOptions fieldOptions;         // the values inside configuration files
 };
 
 // encrypt, decrypt and rekey: every line of every input converted, or
@@ -27,5 +30,8 @@ void CheckTexts(const Options& options);
 // new-key: a fresh key text from the system's generator, on standard
 // output or into a new file that only its owner may read.
 void MakeNewKey(const Options& options);
+
+// key-id: the fingerprint of the key that the key text makes.
+void ShowKeyId(const Options& options);
 
 }  // namespace zeltcrypt_tool

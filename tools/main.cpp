@@ -75,6 +75,11 @@ const CommandSpec Commands[] = {
          return std::vector<std::string>{"  zeltcrypt new-key -o app.key\n",
                                          "  zeltcrypt new-key --force -o app.key   (rekey its texts first)\n"};
      }},
+    {"key-id", ShowKeyId, TakesKeyFile, "print the fingerprint of the key a key text makes",
+     [] {
+         return std::vector<std::string>{"  zeltcrypt key-id --key-file app.key\n",
+                                         platform::VariableExample("ZELTCRYPT_KEY", "zeltcrypt key-id")};
+     }},
     {"help", ShowHelp, TakesCommand, "show this help, or a command's",
      [] { return std::vector<std::string>{"  zeltcrypt help rekey\n"}; }},
 };
@@ -151,6 +156,8 @@ CLI::App* AddCommand(CLI::App& app, Parsed& parsed, const CommandSpec& command)
         sub->add_flag("--force", options.force, "replace the FILE of -o if it exists");
     if (command.Takes(TakesAnyBytes))
         sub->add_flag("--any-bytes", options.anyBytes, "take passwords that are not UTF-8 text");
+    if (command.Takes(TakesFiles))
+        AddFieldOptions(*sub, options.fieldOptions);
     if (command.Takes(TakesFiles))
         sub->add_option("FILE", options.files, "inputs (- standard input); none: standard input")->type_name("");
     if (command.Takes(TakesCommand))

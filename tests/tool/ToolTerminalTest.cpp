@@ -162,3 +162,55 @@ TEST_F(ToolTest, AZeroByteTypedIntoTheKeyTextIsRefused)
     EXPECT_EQ(tty.Wait(), 1) << tty.Screen();
     EXPECT_NE(tty.Screen().find("zeltcrypt: the key text holds a zero byte"), std::string::npos) << tty.Screen();
 }
+
+// A rekey of one short text is weak evidence that the typed old key text is
+// right: it is asked for again, with its key id shown, before any file is
+// changed; three texts are evidence enough.
+TEST_F(ToolTest, WeakEvidenceAsksForTheTypedOldKeyTextAgain)
+{
+    const std::string newKey = KeyFile("new", NewKey + "\n");
+    const std::string one = "[db]\nPassword=" + EncryptedText(Key, "pw") + "\n";
+    const std::string path = File("app.ini", one);
+    const std::vector<std::string> args{"rekey", "--new-key-file", newKey, "--in-place", "--field", "Password", path};
+    {
+        Terminal tty(args, m_dir + "/out");
+        ASSERT_TRUE(tty.WaitFor("Key text: "));
+        tty.Type(Key + "\n");
+        ASSERT_TRUE(tty.WaitFor("Old key text again: ")) << tty.Screen();
+        tty.Type("sixteen-byte kex\n");
+        EXPECT_EQ(tty.Wait(), 1) << tty.Screen();
+        EXPECT_NE(tty.Screen().find("key id is " + Run({"key-id"}, "", {"ZELTCRYPT_KEY=" + Key}).out.substr(0, 8)),
+                  std::string::npos) << tty.Screen();
+        EXPECT_EQ(Slurp(path), one);
+    }
+    {
+        Terminal tty(args, m_dir + "/out");
+        ASSERT_TRUE(tty.WaitFor("Key text: "));
+        tty.Type(Key + "\n");
+        ASSERT_TRUE(tty.WaitFor("Old key text again: ")) << tty.Screen();
+        tty.Type(Key + "\n");
+        EXPECT_EQ(tty.Wait(), 0) << tty.Screen();
+        EXPECT_EQ(Slurp(path), "[db]\nPassword=" + EncryptedText(NewKey, "pw") + "\n");
+    }
+    // A file of one text a line is held to the same rule.
+    const std::string lines = File("texts", EncryptedText(Key, "pw") + "\r\n");
+    {
+        Terminal tty({"rekey", "--new-key-file", newKey, "--in-place", lines}, m_dir + "/out");
+        ASSERT_TRUE(tty.WaitFor("Key text: "));
+        tty.Type(Key + "\n");
+        ASSERT_TRUE(tty.WaitFor("Old key text again: ")) << tty.Screen();
+        tty.Type(Key + "\n");
+        EXPECT_EQ(tty.Wait(), 0) << tty.Screen();
+        EXPECT_EQ(Slurp(lines), EncryptedText(NewKey, "pw") + "\r\n");
+    }
+    const std::string three = File("three.ini", "a=" + EncryptedText(Key, "1") + "\nb=" + EncryptedText(Key, "2") +
+                                                    "\nc=" + EncryptedText(Key, "3") + "\n");
+    Terminal tty({"rekey", "--new-key-file", newKey, "--in-place", "--field", "a", "--field", "b", "--field", "c", three},
+                 m_dir + "/out");
+    ASSERT_TRUE(tty.WaitFor("Key text: "));
+    tty.Type(Key + "\n");
+    EXPECT_EQ(tty.Wait(), 0) << tty.Screen();
+    EXPECT_EQ(tty.Screen().find("again"), std::string::npos) << tty.Screen();
+    EXPECT_EQ(Slurp(three), "a=" + EncryptedText(NewKey, "1") + "\nb=" + EncryptedText(NewKey, "2") + "\nc=" +
+                                EncryptedText(NewKey, "3") + "\n");
+}

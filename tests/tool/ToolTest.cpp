@@ -507,8 +507,8 @@ TEST_F(ToolTest, UsageErrorsExitWithTwoAndSayWhy)
 {
     const std::string key = KeyFile("key", Key);
     struct Case { std::vector<std::string> args; std::string says; } cases[] = {
-        {{}, "zeltcrypt: no command given; the commands are encrypt, decrypt, rekey, check, new-key and help"},
-        {{"frobnicate"}, "zeltcrypt: unknown command 'frobnicate'; the commands are encrypt, decrypt, rekey, check, new-key and help"},
+        {{}, "zeltcrypt: no command given; the commands are encrypt, decrypt, rekey, check, new-key, key-id and help"},
+        {{"frobnicate"}, "zeltcrypt: unknown command 'frobnicate'; the commands are encrypt, decrypt, rekey, check, new-key, key-id and help"},
         {{"help", "frobnicate"}, "zeltcrypt: unknown command 'frobnicate'"},
         {{"encrypt", "--key", "secret"}, "zeltcrypt: unexpected argument: --key"},
         {{"encrypt", "--new-key-file", key}, "zeltcrypt: unexpected argument: --new-key-file"},
@@ -760,7 +760,9 @@ TEST_F(ToolTest, NewKeyMakesAFreshKeyTextForItsOwnerAlone)
     EXPECT_TRUE(std::regex_match(one.out, form)) << one.out;
     EXPECT_TRUE(std::regex_match(two.out, form)) << two.out;
     EXPECT_NE(one.out, two.out);
-    EXPECT_EQ(one.err, "");
+    // Its key id goes to standard error, so that the key text alone is kept.
+    EXPECT_TRUE(std::regex_match(one.err, std::regex("zeltcrypt: key id [0-9a-f]{8}\n"))) << one.err;
+    EXPECT_EQ(one.err, "zeltcrypt: key id " + Run({"key-id"}, "", {"ZELTCRYPT_KEY=" + one.out.substr(0, 16)}).out.substr(0, 8) + "\n");
 
     const std::string file = m_dir + "/app.key";
     const Outcome made = Run({"new-key", "-o", file});

@@ -12,24 +12,40 @@ Register-ArgumentCompleter -Native -CommandName zeltcrypt, zeltcrypt.exe -Script
         'rekey'   = 're-encrypt texts under a new key text'
         'check'   = 'report whether each text is sound; shows no password'
         'new-key' = "make a fresh key text from the system's random numbers"
+        'key-id'  = 'print the fingerprint of the key a key text makes'
         'help'    = "show this help, or a command's"
     }
     $options = @{
         ''        = '--help', '--version'
-        'encrypt' = '--help', '--key-file', '-o', '--output', '--any-bytes'
-        'decrypt' = '--help', '--key-file', '-o', '--output', '--any-bytes'
-        'rekey'   = '--help', '--key-file', '--new-key-file', '-o', '--output', '--in-place', '--any-bytes'
-        'check'   = '--help', '--key-file', '--any-bytes'
+        'encrypt' = '--help', '--key-file', '-o', '--output', '--in-place', '--any-bytes', '--field', '--format', '--match', '--key-id', '-r', '--recursive', '--include', '--exclude', '--dry-run'
+        'decrypt' = '--help', '--key-file', '-o', '--output', '--any-bytes', '--field', '--format', '--match', '--key-id', '-r', '--recursive', '--include', '--exclude'
+        'rekey'   = '--help', '--key-file', '--new-key-file', '-o', '--output', '--in-place', '--any-bytes', '--field', '--format', '--match', '--key-id', '--new-key-id', '-r', '--recursive', '--include', '--exclude', '--dry-run'
+        'check'   = '--help', '--key-file', '--any-bytes', '--field', '--format', '--match', '--key-id', '-r', '--recursive', '--include', '--exclude', '--report'
         'new-key' = '--help', '-o', '--output', '--force'
+        'key-id'  = '--help', '--key-file'
         'help'    = '--help'
     }
-    $takesFile = '--key-file', '--new-key-file', '-o', '--output'
+    $takesFile = '--key-file', '--new-key-file', '-o', '--output', '-r', '--recursive'
+    # Options whose value is no file and none of the candidates below.
+    $takesValue = '--field', '--format', '--match', '--key-id', '--new-key-id', '--include', '--exclude', '--report'
     # The words before the one being completed; the first is the program.
     $words = @($commandAst.CommandElements | Where-Object { $_.Extent.EndOffset -lt $cursorPosition } |
         ForEach-Object { $_.ToString() })
     $command = if ($words.Count -gt 1) { $words[1] } else { '' }
     if ($words.Count -gt 1 -and $takesFile -contains $words[-1]) {
         return  # nothing here: PowerShell offers file names
+    }
+    if ($words.Count -gt 1 -and $takesValue -contains $words[-1]) {
+        $values = @{ '--format' = 'ini', 'properties', 'env', 'reg', 'xml', 'json', 'yaml', 'match'
+                     '--report' = 'text', 'json' }
+        if ($values.Contains($words[-1])) {
+            foreach ($value in $values[$words[-1]]) {
+                if ($value -like "$wordToComplete*") {
+                    [System.Management.Automation.CompletionResult]::new($value, $value, 'ParameterValue', $value)
+                }
+            }
+        }
+        return
     }
     if ($command -eq '' -and $wordToComplete -notlike '-*') {
         $candidates = $commands.Keys

@@ -1,0 +1,43 @@
+// What the line formats (INI, properties, env, reg) share: the lines of a
+// text with their offsets, and how a --field names a value under a section.
+#pragma once
+
+#include "fields/Fields.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zeltcrypt_tool::fields {
+
+// One line of a text: its bytes from start to end, without the line end
+// ("\n", "\r\n", or a lone "\r" as old Mac files have it), and where the
+// next line starts.
+struct TextLine {
+    size_t start, end, next;
+    size_t number;  // from 1
+};
+std::vector<TextLine> SplitLines(std::string_view text);
+
+inline bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+// The offsets of text[start, end) without the blanks at either end.
+void TrimBlanks(std::string_view text, size_t& start, size_t& end);
+
+bool SameName(std::string_view one, std::string_view other, bool caseless);
+
+// The index of the first --field that names the value name under section:
+// as "SECTION" separator "NAME", or as "NAME" alone in any section. false
+// when none does.
+bool FindField(const Selection& selection, const std::string& section, const std::string& name, char separator,
+               bool caseless, size_t& field);
+
+// A span for text[start, end) meaning value, found by field at path.
+Span SpanAt(std::string_view text, size_t start, size_t end, Secret value, std::string path, size_t field);
+
+// The UTF-8 bytes of a code point, for the formats that write \uXXXX.
+void AppendUtf8(Secret& out, unsigned code);
+
+}  // namespace zeltcrypt_tool::fields
