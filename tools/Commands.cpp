@@ -267,7 +267,7 @@ void Convert(const ConversionCommand& command, const Options& options)
         failures += batch.Failures();
         if (batch.NotUtf8())
             Say(InputName(job.Inputs()[i]) + " is not UTF-8 text; save it as UTF-8: " +
-                platform::Utf8Advice(InputName(job.Inputs()[i]), false) + " (or give --any-bytes for raw bytes)");
+                Utf8Advice(InputName(job.Inputs()[i]), false) + " (or give --any-bytes for raw bytes)");
     }
     if (failures)
         Fail(ExitRefused, std::to_string(failures) + " line(s) failed; nothing was written");

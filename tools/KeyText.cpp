@@ -46,7 +46,8 @@ Secret FromFile(const std::string& name, const std::vector<std::string>& inputs)
     if (platform::BelongsToAnother(name))
         Warn("the key file " + shown + " belongs to another user, who can change the key text in it");
     if (const auto readers = OtherReadersOf(name))
-        Warn("the key file " + shown + " can be read by others (" + readers->who + "); " + readers->remedy);
+        Warn("the key file " + shown + " can be read by others (" + ReadersName(*readers) + "); " +
+             ReadersRemedy(*readers));
     if (start == Start::Utf8Mark)
         Warn("the key file " + shown + " starts with a UTF-8 byte order mark; its 3 bytes are part "
              "of the key text");

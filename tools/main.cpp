@@ -53,7 +53,7 @@ const CommandSpec Commands[] = {
     {"decrypt", Decrypt, Converts, "decrypt one text per line into passwords",
      [] {
          return std::vector<std::string>{
-             platform::VariableExample("ZELTCRYPT_KEY", "zeltcrypt decrypt -o passwords.txt texts.txt"),
+             VariableExample("ZELTCRYPT_KEY", "zeltcrypt decrypt -o passwords.txt texts.txt"),
              "  zeltcrypt decrypt --key-file app.key --any-bytes -o raw.txt texts.txt\n"};
      }},
     {"rekey", Rekey, Converts | TakesNewKey, "re-encrypt texts under a new key text",
@@ -78,7 +78,7 @@ const CommandSpec Commands[] = {
     {"key-id", ShowKeyId, TakesKeyFile, "print the fingerprint of the key a key text makes",
      [] {
          return std::vector<std::string>{"  zeltcrypt key-id --key-file app.key\n",
-                                         platform::VariableExample("ZELTCRYPT_KEY", "zeltcrypt key-id")};
+                                         VariableExample("ZELTCRYPT_KEY", "zeltcrypt key-id")};
      }},
     {"help", ShowHelp, TakesCommand, "show this help, or a command's",
      [] { return std::vector<std::string>{"  zeltcrypt help rekey\n"}; }},
