@@ -55,7 +55,11 @@ struct Place {
 // folder of the last part. facts: what the last part is now. place is
 // released by the caller.
 int Resolve(const std::string& name, Place& place, Facts& facts);
-void Release(Place& place);
+inline void Release(Place& place)
+{
+    Release(place.folder);
+    place = Place{};
+}
 
 // The file at place (a Regular or an Other one), opened for writing, and
 // for reading too where the caller may read it, following no link.

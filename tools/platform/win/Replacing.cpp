@@ -106,12 +106,6 @@ void Release(Handle& handle)
     handle = NoHandle;
 }
 
-void Release(Place& place)
-{
-    Release(place.folder);
-    place = Place{};
-}
-
 int Resolve(const std::string& name, Place& place, Facts& facts)
 {
     place = Place{};
