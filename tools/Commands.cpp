@@ -3,6 +3,7 @@
 #include "Batch.h"
 #include "Evidence.h"
 #include "Files.h"
+#include "InPlace.h"
 #include "KeyId.h"
 #include "KeyText.h"
 #include "Messages.h"
@@ -130,15 +131,12 @@ private:
         for (const auto& name : m_inputs) {
             if (name == "-")
                 Fail(ExitUsage, "--in-place cannot rewrite standard input");
-            if (!IsRegularFile(name) || platform::DescriptorOfName(name) >= 0)
-                Fail(ExitUsage, "--in-place rewrites regular files by their names; " + InputName(name) + " is not one");
+            RequireRewritableInPlace(name);
         }
     }
 
     // Each output is looked at, and a file to be replaced locked, before
-    // anything is read. Several files are locked in one order, the order of
-    // their identities, so that two runs on the same files cannot wait for
-    // each other.
+    // anything is read.
     void PrepareOutputs(Output::Kind kind)
     {
         if (!m_options.inPlace) {
@@ -163,12 +161,10 @@ private:
             m_outputs.push_back(std::make_unique<Output>(name, kind));
         }
         m_inputs = named;
-        std::vector<size_t> order(m_inputs.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ids[a] < ids[b]; });
-        for (const size_t i : order)
-            m_outputs[i]->Prepare(true);
+        std::vector<Output*> outputs;
+        for (const auto& output : m_outputs)
+            outputs.push_back(output.get());
+        PrepareInIdentityOrder(outputs, ids);
     }
 
     // Files are compared as files, whatever names reach them: an output that

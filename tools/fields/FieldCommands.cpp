@@ -8,6 +8,7 @@
 #include "Commands.h"
 #include "Evidence.h"
 #include "Files.h"
+#include "InPlace.h"
 #include "KeyId.h"
 #include "KeyText.h"
 #include "Messages.h"
@@ -285,25 +286,16 @@ void PrepareFiles(Run& run)
     AddTreeFiles(run);
     if (!run.inPlace || run.fields.dryRun)
         return;
-    // Each file locked before any is read, in the order of their identities,
-    // so that two runs on the same files cannot wait for each other.
-    std::vector<size_t> order(run.files.size());
+    // Each file locked before any is read; one named twice is refused.
+    std::vector<Output*> outputs;
     std::vector<FileId> ids;
-    for (size_t i = 0; i < run.files.size(); ++i) {
-        order[i] = i;
-        const std::string& name = run.files[i]->name;
-        if (!IsRegularFile(name) || platform::DescriptorOfName(name) >= 0)
-            Fail(ExitUsage, "--in-place rewrites regular files by their names; " + InputName(name) + " is not one");
-        ids.push_back(IdOf(name));
-        run.files[i]->output = std::make_unique<Output>(name, Output::Kind::Texts);
+    for (auto& file : run.files) {
+        RequireRewritableInPlace(file->name);
+        ids.push_back(IdOf(file->name));
+        file->output = std::make_unique<Output>(file->name, Output::Kind::Texts);
+        outputs.push_back(file->output.get());
     }
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ids[a] < ids[b]; });
-    for (size_t i = 0; i < order.size(); ++i) {
-        for (size_t j = 0; j < i; ++j)
-            if (ids[order[j]] == ids[order[i]])
-                Fail(ExitRefused, InputName(run.files[order[i]]->name) + " is given twice; it is rewritten once");
-        run.files[order[i]]->output->Prepare(true);
-    }
+    PrepareInIdentityOrder(outputs, ids);
 }
 
 void TakeKeys(Run& run)
