@@ -103,18 +103,14 @@ public:
     // The key text is asked for twice when it will encipher.
     void TakeKey(bool enciphers)
     {
-        m_key = FindKeyText({"key text", "--key-file", m_options.keyFile, "ZELTCRYPT_KEY", "Key text: ", enciphers},
-                            m_inputs);
+        m_key = FindKeyText(KeyTextSource(m_options.keyFile, enciphers), m_inputs);
     }
     // Before any file is read: a rekey that changes nothing would let its
     // operator believe the key was rotated.
     void TakeNewKey()
     {
-        m_newKey = FindKeyText({"new key text", "--new-key-file", m_options.newKeyFile, "ZELTCRYPT_NEW_KEY",
-                                "New key text: ", true},
-                               m_inputs);
-        if (MakeTheSameKey(m_key.Text(), m_newKey.Text()))
-            Fail(ExitRefused, "the new key text makes the same key as the old one (only the first 16 bytes count)");
+        m_newKey = FindKeyText(NewKeyTextSource(m_options.newKeyFile), m_inputs);
+        RequireNewKey(m_key.Text(), m_newKey.Text());
     }
     const std::string& Key() const { return m_key.Text(); }
     const std::string& NewKey() const { return m_newKey.Text(); }

@@ -107,6 +107,22 @@ Secret FindKeyText(const KeySource& source, const std::vector<std::string>& inpu
     return key;
 }
 
+KeySource KeyTextSource(const std::string& keyFile, bool enciphers)
+{
+    return {"key text", "--key-file", keyFile, "ZELTCRYPT_KEY", "Key text: ", enciphers};
+}
+
+KeySource NewKeyTextSource(const std::string& newKeyFile)
+{
+    return {"new key text", "--new-key-file", newKeyFile, "ZELTCRYPT_NEW_KEY", "New key text: ", true};
+}
+
+void RequireNewKey(const std::string& oldKey, const std::string& newKey)
+{
+    if (MakeTheSameKey(oldKey, newKey))
+        Fail(ExitRefused, "the new key text makes the same key as the old one (only the first 16 bytes count)");
+}
+
 bool MakeTheSameKey(const std::string& one, const std::string& other)
 {
     unsigned char difference = 0;

@@ -305,17 +305,13 @@ void TakeKeys(Run& run)
         inputs.push_back(file->name);
     const bool enciphers = run.command == FieldCommand::Encrypt;
     run.keyTyped = IsKeyTextTyped(run.options.keyFile);
-    run.key = FindKeyText({"key text", "--key-file", run.options.keyFile, "ZELTCRYPT_KEY", "Key text: ", enciphers},
-                          inputs);
+    run.key = FindKeyText(KeyTextSource(run.options.keyFile, enciphers), inputs);
     RequireKeyId(run.fields.keyId, run.key.Text(), "key text", "--key-id");
     if (run.command != FieldCommand::Rekey)
         return;
-    run.newKey = FindKeyText({"new key text", "--new-key-file", run.options.newKeyFile, "ZELTCRYPT_NEW_KEY",
-                              "New key text: ", true},
-                             inputs);
+    run.newKey = FindKeyText(NewKeyTextSource(run.options.newKeyFile), inputs);
     RequireKeyId(run.fields.newKeyId, run.newKey.Text(), "new key text", "--new-key-id");
-    if (MakeTheSameKey(run.key.Text(), run.newKey.Text()))
-        Fail(ExitRefused, "the new key text makes the same key as the old one (only the first 16 bytes count)");
+    RequireNewKey(run.key.Text(), run.newKey.Text());
 }
 
 // Reads and scans every file; a file that does not read or parse fails the
