@@ -23,6 +23,15 @@ void Warn(const std::string& message)
     Say("warning: " + message);
 }
 
+void ShowOnStandardOutput(const std::string& text)
+{
+    std::string native;
+    for (char c : text)
+        native += c == '\n' ? std::string(platform::NewLine) : std::string(1, c);
+    if (!platform::WriteAll(1, native.data(), native.size()))
+        FailWithErrno(OutputName("-"), errno ? errno : EIO);
+}
+
 void Fail(int status, const std::string& message)
 {
     Say(message);

@@ -20,6 +20,10 @@ constexpr int ExitUsage = 2;
 
 void Say(const std::string& message);
 void Warn(const std::string& message);
+// What the tool shows on standard output beside results (help, the
+// version, a dry run's diff): new output, with the platform's line ends. A
+// failed write fails the run.
+void ShowOnStandardOutput(const std::string& text);
 
 struct Exit {
     int status;

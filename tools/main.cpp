@@ -9,7 +9,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
 #include <cstring>
 #include <map>
 
@@ -166,15 +165,9 @@ CLI::App* AddCommand(CLI::App& app, Parsed& parsed, const CommandSpec& command)
     return sub;
 }
 
-// Help and the version go to standard output, as new output with the
-// platform's line ends; their write errors are reported like any other.
-int Show(std::string text)
+int Show(const std::string& text)
 {
-    std::string native;
-    for (char c : text)
-        native += c == '\n' ? std::string(platform::NewLine) : std::string(1, c);
-    if (!platform::WriteAll(1, native.data(), native.size()))
-        FailWithErrno(OutputName("-"), errno ? errno : EIO);
+    ShowOnStandardOutput(text);
     return ExitSuccess;
 }
 

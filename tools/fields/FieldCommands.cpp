@@ -377,11 +377,7 @@ void ShowDiffs(Run& run)
                                      run.command == FieldCommand::Encrypt ? masked.Text() : file->text.Text(),
                                      after.Text());
     }
-    std::string native;
-    for (char c : diffs)
-        native += c == '\n' ? std::string(platform::NewLine) : std::string(1, c);
-    if (!platform::WriteAll(1, native.data(), native.size()))
-        FailWithErrno(OutputName("-"), errno ? errno : EIO);
+    ShowOnStandardOutput(diffs);
 }
 
 }  // namespace
