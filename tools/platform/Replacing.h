@@ -2,7 +2,7 @@
 // the platform does and reports on (platform/Errors.h), nothing decided
 // here: the protocol that puts them together, its checks and its words are
 // the tool's (Replacement.cpp). One implementation for each platform
-// (unix/Replacing.cpp, win/Replacing.cpp).
+// (unix/, win/), whose Resolve.cpp finds where a name leads.
 #pragma once
 
 #include "platform/FileSystem.h"
