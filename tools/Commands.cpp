@@ -2,6 +2,7 @@
 
 #include "Batch.h"
 #include "Evidence.h"
+#include "fields/FieldOptions.h"
 #include "Files.h"
 #include "InPlace.h"
 #include "KeyId.h"

@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Files.h"
 #include "Messages.h"
+#include "fields/FieldOptions.h"
 #include "platform/Library.h"
 #include "platform/Platform.h"
 #include "zeltcrypt/zeltcrypt.h"

@@ -3,7 +3,6 @@
 // RunOnFields (FieldCommands.cpp) takes in turn. Private to the engine.
 #pragma once
 
-#include "Commands.h"
 #include "fields/CheckReport.h"
 #include "fields/FieldFile.h"
 #include "fields/FieldOptions.h"
