@@ -2,7 +2,9 @@
 
 #include "Batch.h"
 #include "Evidence.h"
+#include "fields/FieldOptions.h"
 #include "Files.h"
+#include "InPlace.h"
 #include "KeyId.h"
 #include "KeyText.h"
 #include "Messages.h"
@@ -102,18 +104,14 @@ public:
     // The key text is asked for twice when it will encipher.
     void TakeKey(bool enciphers)
     {
-        m_key = FindKeyText({"key text", "--key-file", m_options.keyFile, "ZELTCRYPT_KEY", "Key text: ", enciphers},
-                            m_inputs);
+        m_key = FindKeyText(KeyTextSource(m_options.keyFile, enciphers), m_inputs);
     }
     // Before any file is read: a rekey that changes nothing would let its
     // operator believe the key was rotated.
     void TakeNewKey()
     {
-        m_newKey = FindKeyText({"new key text", "--new-key-file", m_options.newKeyFile, "ZELTCRYPT_NEW_KEY",
-                                "New key text: ", true},
-                               m_inputs);
-        if (MakeTheSameKey(m_key.Text(), m_newKey.Text()))
-            Fail(ExitRefused, "the new key text makes the same key as the old one (only the first 16 bytes count)");
+        m_newKey = FindKeyText(NewKeyTextSource(m_options.newKeyFile), m_inputs);
+        RequireNewKey(m_key.Text(), m_newKey.Text());
     }
     const std::string& Key() const { return m_key.Text(); }
     const std::string& NewKey() const { return m_newKey.Text(); }
@@ -130,15 +128,12 @@ private:
         for (const auto& name : m_inputs) {
             if (name == "-")
                 Fail(ExitUsage, "--in-place cannot rewrite standard input");
-            if (!IsRegularFile(name) || platform::DescriptorOfName(name) >= 0)
-                Fail(ExitUsage, "--in-place rewrites regular files by their names; " + InputName(name) + " is not one");
+            RequireRewritableInPlace(name);
         }
     }
 
     // Each output is looked at, and a file to be replaced locked, before
-    // anything is read. Several files are locked in one order, the order of
-    // their identities, so that two runs on the same files cannot wait for
-    // each other.
+    // anything is read.
     void PrepareOutputs(Output::Kind kind)
     {
         if (!m_options.inPlace) {
@@ -163,12 +158,10 @@ private:
             m_outputs.push_back(std::make_unique<Output>(name, kind));
         }
         m_inputs = named;
-        std::vector<size_t> order(m_inputs.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ids[a] < ids[b]; });
-        for (const size_t i : order)
-            m_outputs[i]->Prepare(true);
+        std::vector<Output*> outputs;
+        for (const auto& output : m_outputs)
+            outputs.push_back(output.get());
+        PrepareInIdentityOrder(outputs, ids);
     }
 
     // Files are compared as files, whatever names reach them: an output that
@@ -267,7 +260,7 @@ void Convert(const ConversionCommand& command, const Options& options)
         failures += batch.Failures();
         if (batch.NotUtf8())
             Say(InputName(job.Inputs()[i]) + " is not UTF-8 text; save it as UTF-8: " +
-                platform::Utf8Advice(InputName(job.Inputs()[i]), false) + " (or give --any-bytes for raw bytes)");
+                Utf8Advice(InputName(job.Inputs()[i]), false) + " (or give --any-bytes for raw bytes)");
     }
     if (failures)
         Fail(ExitRefused, std::to_string(failures) + " line(s) failed; nothing was written");

@@ -2,20 +2,9 @@
 // succeeded and fails through Exit otherwise.
 #pragma once
 
-#include "fields/FieldOptions.h"
-
-#include <string>
-#include <vector>
+#include "Options.h"
 
 namespace zeltcrypt_tool {
-
-struct Options {
-    std::string keyFile, newKeyFile, output;
-    bool inPlace = false, anyBytes = false, force = false;
-    std::vector<std::string> files;    // none: standard input
-    std::vector<std::string> helpFor;  // help's command, if one is named
-    FieldOptions fieldOptions;         // the values inside configuration files
-};
 
 // encrypt, decrypt and rekey: every line of every input converted, or
 // nothing written.

@@ -1,5 +1,6 @@
 #include "Files.h"
 
+#include "Messages.h"
 #include "platform/Platform.h"
 #include "platform/Secret.h"
 
@@ -35,7 +36,7 @@ Start StartOf(const char* bytes, size_t size)
 std::string Utf16Refusal(const std::string& subject, const std::string& shownName)
 {
     return subject + " is UTF-16 text (it starts with a UTF-16 byte order mark); save it as UTF-8: " +
-        platform::Utf8Advice(shownName, true);
+        Utf8Advice(shownName, true);
 }
 
 InputFile::~InputFile()

@@ -46,7 +46,8 @@ Secret FromFile(const std::string& name, const std::vector<std::string>& inputs)
     if (platform::BelongsToAnother(name))
         Warn("the key file " + shown + " belongs to another user, who can change the key text in it");
     if (const auto readers = OtherReadersOf(name))
-        Warn("the key file " + shown + " can be read by others (" + readers->who + "); " + readers->remedy);
+        Warn("the key file " + shown + " can be read by others (" + ReadersName(*readers) + "); " +
+             ReadersRemedy(*readers));
     if (start == Start::Utf8Mark)
         Warn("the key file " + shown + " starts with a UTF-8 byte order mark; its 3 bytes are part "
              "of the key text");
@@ -104,6 +105,22 @@ Secret FindKeyText(const KeySource& source, const std::vector<std::string>& inpu
     }
     RequireUsable(key, source.what);
     return key;
+}
+
+KeySource KeyTextSource(const std::string& keyFile, bool enciphers)
+{
+    return {"key text", "--key-file", keyFile, "ZELTCRYPT_KEY", "Key text: ", enciphers};
+}
+
+KeySource NewKeyTextSource(const std::string& newKeyFile)
+{
+    return {"new key text", "--new-key-file", newKeyFile, "ZELTCRYPT_NEW_KEY", "New key text: ", true};
+}
+
+void RequireNewKey(const std::string& oldKey, const std::string& newKey)
+{
+    if (MakeTheSameKey(oldKey, newKey))
+        Fail(ExitRefused, "the new key text makes the same key as the old one (only the first 16 bytes count)");
 }
 
 bool MakeTheSameKey(const std::string& one, const std::string& other)

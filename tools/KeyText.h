@@ -33,6 +33,17 @@ struct KeySource {
 // that others may read, and one that belongs to another user.
 Secret FindKeyText(const KeySource& source, const std::vector<std::string>& inputs);
 
+// Where a command's key text comes from (--key-file, ZELTCRYPT_KEY, the
+// prompt "Key text: ", asked twice when it will encipher), and a rekey's
+// new one (--new-key-file, ZELTCRYPT_NEW_KEY, "New key text: ", always
+// asked twice).
+KeySource KeyTextSource(const std::string& keyFile, bool enciphers);
+KeySource NewKeyTextSource(const std::string& newKeyFile);
+
+// Refuses a new key text that makes the same key as the old one: a rekey
+// that changes nothing would let its operator believe the key was rotated.
+void RequireNewKey(const std::string& oldKey, const std::string& newKey);
+
 // Whether two key texts make the same key: the same first 16 bytes, a
 // shorter text filled with zero bytes, as the library takes them. Compared
 // in constant time, since both are secrets.

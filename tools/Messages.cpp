@@ -3,9 +3,11 @@
 #include "Replacement.h"
 #include "Text.h"
 #include "platform/Errors.h"
+#include "platform/FileSystem.h"
 #include "platform/Platform.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace zeltcrypt_tool {
@@ -19,6 +21,15 @@ void Say(const std::string& message)
 void Warn(const std::string& message)
 {
     Say("warning: " + message);
+}
+
+void ShowOnStandardOutput(const std::string& text)
+{
+    std::string native;
+    for (char c : text)
+        native += c == '\n' ? std::string(platform::NewLine) : std::string(1, c);
+    if (!platform::WriteAll(1, native.data(), native.size()))
+        FailWithErrno(OutputName("-"), errno ? errno : EIO);
 }
 
 void Fail(int status, const std::string& message)
@@ -84,6 +95,40 @@ std::string FileName(const std::string& name)
 std::string LineName(const std::string& source, size_t number)
 {
     return EscapeName(source) + ":" + std::to_string(number);
+}
+
+std::string Utf8Advice(const std::string& shownName, bool fromUtf16)
+{
+    if (platform::UsersShell == platform::Shell::Posix)
+        return std::string("convert it with iconv -f ") + (fromUtf16 ? "UTF-16" : "WINDOWS-1252") + " -t UTF-8 " +
+               shownName;
+    // Set-Content -Encoding utf8 writes a byte order mark in Windows
+    // PowerShell 5.1, which would make another key: .NET's WriteAllText
+    // writes none in 5.1 and in 7 alike.
+    return "open it in Notepad and save it with the encoding UTF-8, or in PowerShell: $t = Get-Content -Raw '" +
+           shownName + "'; [IO.File]::WriteAllText((New-Item -Force '" + shownName + ".utf8').FullName, $t)";
+}
+
+std::string VariableExample(const char* variable, const char* command)
+{
+    if (platform::UsersShell == platform::Shell::Posix)
+        return std::string("  ") + variable + "=... " + command + "\n";
+    return std::string("  set ") + variable + "=...  (PowerShell: $env:" + variable + " = '...')\n  " + command +
+           "\n";
+}
+
+std::string ReadersName(const platform::OtherReaders& readers)
+{
+    if (!readers.group.empty())
+        return readers.group;
+    char mode[16];
+    std::snprintf(mode, sizeof mode, "mode %04o", readers.mode);
+    return mode;
+}
+
+std::string ReadersRemedy(const platform::OtherReaders& readers)
+{
+    return readers.group.empty() ? "chmod 600 it" : "let only your account read it (Properties, Security)";
 }
 
 }  // namespace zeltcrypt_tool

@@ -10,6 +10,9 @@
 #include <string>
 
 namespace zeltcrypt_tool {
+namespace platform {
+struct OtherReaders;
+}
 
 constexpr int ExitSuccess = 0;
 constexpr int ExitRefused = 1;  // refused input, or a read or write failed
@@ -17,6 +20,10 @@ constexpr int ExitUsage = 2;
 
 void Say(const std::string& message);
 void Warn(const std::string& message);
+// What the tool shows on standard output beside results (help, the
+// version, a dry run's diff): new output, with the platform's line ends. A
+// failed write fails the run.
+void ShowOnStandardOutput(const std::string& text);
 
 struct Exit {
     int status;
@@ -39,5 +46,17 @@ std::string FileName(const std::string& name);
 // "NAME:LINE", the start of every message about one line of an input ("-"
 // for standard input, in the manner of compilers).
 std::string LineName(const std::string& source, size_t number);
+
+// How the platform's users turn a file into UTF-8, in the commands of
+// their shell: advice that follows "save it as UTF-8". fromUtf16: the file
+// is UTF-16 text, else it is in a legacy code page.
+std::string Utf8Advice(const std::string& shownName, bool fromUtf16);
+// A line of help that sets an environment variable and runs command, as
+// the platform's users type it.
+std::string VariableExample(const char* variable, const char* command);
+// Who besides its owner may read a file ("mode 0644", "Everyone"), and
+// what its owner can do about it.
+std::string ReadersName(const platform::OtherReaders& readers);
+std::string ReadersRemedy(const platform::OtherReaders& readers);
 
 }  // namespace zeltcrypt_tool

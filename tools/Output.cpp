@@ -107,8 +107,8 @@ void Output::Write()
     // since its owner chose who may read it.
     if (Exists() && m_kind == Kind::Passwords)
         if (const auto readers = OtherReadersOf(m_name))
-            Warn(OutputName(m_name) + " can be read by others (" + readers->who + "), and so can the passwords "
-                 "written into it; " + readers->remedy);
+            Warn(OutputName(m_name) + " can be read by others (" + ReadersName(*readers) + "), and so can the "
+                 "passwords written into it; " + ReadersRemedy(*readers));
     if (const int error = m_file.Write(m_buffer.Data(), m_buffer.Size(), RightsOfNewFile()))
         FailToWrite(error);
 }

@@ -3,13 +3,13 @@
 #include "Commands.h"
 #include "Files.h"
 #include "Messages.h"
+#include "fields/FieldOptions.h"
 #include "platform/Library.h"
 #include "platform/Platform.h"
 #include "zeltcrypt/zeltcrypt.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
 #include <cstring>
 #include <map>
 
@@ -53,7 +53,7 @@ const CommandSpec Commands[] = {
     {"decrypt", Decrypt, Converts, "decrypt one text per line into passwords",
      [] {
          return std::vector<std::string>{
-             platform::VariableExample("ZELTCRYPT_KEY", "zeltcrypt decrypt -o passwords.txt texts.txt"),
+             VariableExample("ZELTCRYPT_KEY", "zeltcrypt decrypt -o passwords.txt texts.txt"),
              "  zeltcrypt decrypt --key-file app.key --any-bytes -o raw.txt texts.txt\n"};
      }},
     {"rekey", Rekey, Converts | TakesNewKey, "re-encrypt texts under a new key text",
@@ -78,7 +78,7 @@ const CommandSpec Commands[] = {
     {"key-id", ShowKeyId, TakesKeyFile, "print the fingerprint of the key a key text makes",
      [] {
          return std::vector<std::string>{"  zeltcrypt key-id --key-file app.key\n",
-                                         platform::VariableExample("ZELTCRYPT_KEY", "zeltcrypt key-id")};
+                                         VariableExample("ZELTCRYPT_KEY", "zeltcrypt key-id")};
      }},
     {"help", ShowHelp, TakesCommand, "show this help, or a command's",
      [] { return std::vector<std::string>{"  zeltcrypt help rekey\n"}; }},
@@ -166,15 +166,9 @@ CLI::App* AddCommand(CLI::App& app, Parsed& parsed, const CommandSpec& command)
     return sub;
 }
 
-// Help and the version go to standard output, as new output with the
-// platform's line ends; their write errors are reported like any other.
-int Show(std::string text)
+int Show(const std::string& text)
 {
-    std::string native;
-    for (char c : text)
-        native += c == '\n' ? std::string(platform::NewLine) : std::string(1, c);
-    if (!platform::WriteAll(1, native.data(), native.size()))
-        FailWithErrno(OutputName("-"), errno ? errno : EIO);
+    ShowOnStandardOutput(text);
     return ExitSuccess;
 }
 

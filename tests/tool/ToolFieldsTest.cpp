@@ -250,6 +250,25 @@ TEST_F(ToolFieldsTest, AFailingFieldLeavesEveryFileAsItWas)
     EXPECT_EQ(Slurp(one), "[db]\r\nPassword=" + EncryptedText(NewKey, "one") + "\r\n");
 }
 
+// A file named twice, by two names that reach it, among the files of an
+// in-place run is refused before any is read, and none is rewritten.
+TEST_F(ToolFieldsTest, AFileNamedTwiceInPlaceIsRefused)
+{
+    const std::string key = KeyFile("key", Key + "\n");
+    const std::string ini = File("a.ini", "x=1\n"), other = File("b.ini", "x=2\n");
+#if defined(_WIN32)
+    const std::string again = m_dir + "\\A.INI";
+#else
+    const std::string again = m_dir + "/again.ini";
+    std::filesystem::create_symlink("a.ini", again);
+#endif
+    const Outcome r = Run({"encrypt", "--key-file", key, "--in-place", "--field", "x", ini, other, again});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zeltcrypt: " + again + " is given twice; it is rewritten once\n");
+    EXPECT_EQ(Slurp(ini), "x=1\n");
+    EXPECT_EQ(Slurp(other), "x=2\n");
+}
+
 TEST_F(ToolFieldsTest, CheckNamesFieldsThatMatchNothing)
 {
     const std::string key = KeyFile("key", Key + "\n");

@@ -49,13 +49,10 @@ bool ScanEnv(std::string_view text, const Selection& selection, std::vector<Span
             start += 7;
             TrimBlanks(text, start, end);
         }
-        const size_t equals = text.find('=', start);
-        if (equals == std::string_view::npos || equals >= end)
+        std::string name;
+        size_t valueStart = 0, valueEnd = end;
+        if (!SplitAssignment(text, start, end, name, valueStart))
             continue;
-        size_t nameEnd = equals;
-        TrimBlanks(text, start, nameEnd);
-        const std::string name(text.substr(start, nameEnd - start));
-        size_t valueStart = equals + 1, valueEnd = end;
         TrimBlanks(text, valueStart, valueEnd);
         Secret value;
         bool spansLines = false;
@@ -72,12 +69,7 @@ bool ScanEnv(std::string_view text, const Selection& selection, std::vector<Span
             const std::string_view raw = text.substr(valueStart, valueEnd - valueStart);
             value = quote == '"' ? UnescapeDoubleQuoted(raw) : Secret(raw.data(), raw.size());
         } else {
-            for (size_t k = valueStart; k < valueEnd; ++k)
-                if (text[k] == '#' && k > valueStart && IsBlank(text[k - 1])) {
-                    valueEnd = k;
-                    break;
-                }
-            TrimBlanks(text, valueStart, valueEnd);
+            CutBareValue(text, valueStart, valueEnd, "#");
             value = Secret(text.data() + valueStart, valueEnd - valueStart);
         }
         size_t field = 0;

@@ -24,12 +24,7 @@ void FindValue(std::string_view text, size_t& start, size_t& end)
             }
         }
     }
-    for (size_t i = start; i < end; ++i)
-        if ((text[i] == ';' || text[i] == '#') && i > start && IsBlank(text[i - 1])) {
-            end = i;
-            break;
-        }
-    TrimBlanks(text, start, end);
+    CutBareValue(text, start, end, ";#");
 }
 
 }  // namespace
@@ -51,16 +46,13 @@ bool ScanIni(std::string_view text, const Selection& selection, std::vector<Span
             section = std::string(text.substr(from, close - from));
             continue;
         }
-        const size_t equals = text.find('=', start);
-        if (equals == std::string_view::npos || equals >= end)
+        std::string name;
+        size_t valueStart = 0, valueEnd = end;
+        if (!SplitAssignment(text, start, end, name, valueStart))
             continue;
-        size_t nameEnd = equals;
-        TrimBlanks(text, start, nameEnd);
-        const std::string name(text.substr(start, nameEnd - start));
         size_t field = 0;
         if (!FindField(selection, section, name, '/', true, field))
             continue;
-        size_t valueStart = equals + 1, valueEnd = end;
         FindValue(text, valueStart, valueEnd);
         spans.push_back(SpanAt(text, valueStart, valueEnd, Secret(text.data() + valueStart, valueEnd - valueStart),
                                section.empty() ? name : section + "/" + name, field));

@@ -27,6 +27,28 @@ void TrimBlanks(std::string_view text, size_t& start, size_t& end)
         --end;
 }
 
+bool SplitAssignment(std::string_view text, size_t start, size_t end, std::string& name, size_t& valueStart)
+{
+    const size_t equals = text.find('=', start);
+    if (equals == std::string_view::npos || equals >= end)
+        return false;
+    size_t nameEnd = equals;
+    TrimBlanks(text, start, nameEnd);
+    name = std::string(text.substr(start, nameEnd - start));
+    valueStart = equals + 1;
+    return true;
+}
+
+void CutBareValue(std::string_view text, size_t& start, size_t& end, std::string_view comments)
+{
+    for (size_t i = start; i < end; ++i)
+        if (comments.find(text[i]) != std::string_view::npos && i > start && IsBlank(text[i - 1])) {
+            end = i;
+            break;
+        }
+    TrimBlanks(text, start, end);
+}
+
 bool SameName(std::string_view one, std::string_view other, bool caseless)
 {
     if (one.size() != other.size())

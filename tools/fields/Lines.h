@@ -26,6 +26,13 @@ inline bool IsBlank(char c)
 // The offsets of text[start, end) without the blanks at either end.
 void TrimBlanks(std::string_view text, size_t& start, size_t& end);
 
+// A NAME=value line from start to end: its name without blanks, and
+// where its value starts, after the '='. false when the line has none.
+bool SplitAssignment(std::string_view text, size_t start, size_t end, std::string& name, size_t& valueStart);
+// The end of a value that stands in no quotes: before the first of
+// comments that follows a blank, and without the blanks at either end.
+void CutBareValue(std::string_view text, size_t& start, size_t& end, std::string_view comments);
+
 bool SameName(std::string_view one, std::string_view other, bool caseless);
 
 // The index of the first --field that names the value name under section:

@@ -51,12 +51,15 @@ int OpenForReading(const std::string& name, bool waitForWriter = true);
 long ReadSome(int fd, char* into, size_t size);
 void CloseDescriptor(int fd);
 
-// Who besides its owner may read a file, in the platform's terms ("mode
-// 0644"; on Windows the group an access entry grants, such as "Everyone"),
-// and what to do about it. Nothing when nobody else may, or when the file's
-// permissions cannot be read.
+// Who besides its owner may read a file, in the platform's terms: on
+// POSIX systems its permission bits, which let its group or others read
+// it; on Windows the group an access entry lets read it, by the name
+// Windows gives it ("Everyone", "Authenticated Users", "Users"), and mode
+// 0. Nothing when nobody else may, or when the file's permissions cannot be
+// read.
 struct OtherReaders {
-    std::string who, remedy;
+    unsigned mode = 0;
+    std::string group;
 };
 std::optional<OtherReaders> OtherReadersOf(const std::string& name);
 

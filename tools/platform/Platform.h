@@ -55,12 +55,10 @@ bool WriteAll(int fd, const char* bytes, size_t size);
 // The line end of new output: what the platform's text files use.
 extern const char* const NewLine;
 
-// How the platform's users turn a file into UTF-8: advice that follows
-// "save it as UTF-8".
-std::string Utf8Advice(const std::string& shownName, bool fromUtf16);
-
-// A command line that sets an environment variable and runs the tool, in
-// the form of the shell that the platform's users type in.
-std::string VariableExample(const char* variable, const char* command);
+// The shell that the platform's users type commands in, with the programs
+// that come with it: a POSIX shell, or Windows' cmd.exe and PowerShell.
+// The tool above words its advice for it.
+enum class Shell { Posix, Windows };
+extern const Shell UsersShell;
 
 }  // namespace zeltcrypt_tool::platform

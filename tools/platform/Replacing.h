@@ -2,7 +2,7 @@
 // the platform does and reports on (platform/Errors.h), nothing decided
 // here: the protocol that puts them together, its checks and its words are
 // the tool's (Replacement.cpp). One implementation for each platform
-// (unix/Replacing.cpp, win/Replacing.cpp).
+// (unix/, win/), whose Resolve.cpp finds where a name leads.
 #pragma once
 
 #include "platform/FileSystem.h"
@@ -55,7 +55,11 @@ struct Place {
 // folder of the last part. facts: what the last part is now. place is
 // released by the caller.
 int Resolve(const std::string& name, Place& place, Facts& facts);
-void Release(Place& place);
+inline void Release(Place& place)
+{
+    Release(place.folder);
+    place = Place{};
+}
 
 // The file at place (a Regular or an Other one), opened for writing, and
 // for reading too where the caller may read it, following no link.

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -101,9 +100,7 @@ std::optional<OtherReaders> OtherReadersOf(const std::string& name)
     struct stat info {};
     if (stat(name.c_str(), &info) != 0 || (info.st_mode & 077) == 0)
         return std::nullopt;
-    char mode[16];
-    std::snprintf(mode, sizeof mode, "mode %04o", static_cast<unsigned>(info.st_mode & 07777));
-    return OtherReaders{mode, "chmod 600 it"};
+    return OtherReaders{static_cast<unsigned>(info.st_mode & 07777), ""};
 }
 
 bool BelongsToAnother(const std::string& name)

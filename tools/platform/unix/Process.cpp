@@ -16,6 +16,7 @@
 namespace zeltcrypt_tool::platform {
 
 const char* const NewLine = "\n";
+const Shell UsersShell = Shell::Posix;
 
 void PrepareProcess()
 {
@@ -89,17 +90,6 @@ bool WriteAll(int fd, const char* bytes, size_t size)
         at += static_cast<size_t>(wrote);
     }
     return true;
-}
-
-std::string Utf8Advice(const std::string& shownName, bool fromUtf16)
-{
-    return std::string("convert it with iconv -f ") + (fromUtf16 ? "UTF-16" : "WINDOWS-1252") + " -t UTF-8 " +
-           shownName;
-}
-
-std::string VariableExample(const char* variable, const char* command)
-{
-    return std::string("  ") + variable + "=... " + command + "\n";
 }
 
 }  // namespace zeltcrypt_tool::platform

@@ -108,12 +108,6 @@ std::string Place::PathOf(const std::string& name) const
     return folderPath == "." ? name : folderPath == "/" ? "/" + name : folderPath + "/" + name;
 }
 
-void Release(Place& place)
-{
-    Release(place.folder);
-    place = Place{};
-}
-
 int Resolve(const std::string& name, Place& place, Facts& facts)
 {
     place = Place{};

@@ -113,10 +113,9 @@ std::optional<OtherReaders> OtherReadersOf(const std::string& name)
     if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
                               nullptr, &descriptor) != ERROR_SUCCESS)
         return std::nullopt;
-    const char* const remedy = "let only your account read it (Properties, Security)";
     std::optional<OtherReaders> readers;
     if (!dacl)  // no access list at all: everyone has every right
-        readers = OtherReaders{"Everyone", remedy};
+        readers = OtherReaders{0, "Everyone"};
     const DWORD reading = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL;
     for (DWORD i = 0; dacl && !readers && i < dacl->AceCount; ++i) {
         void* entry = nullptr;
@@ -131,7 +130,7 @@ std::optional<OtherReaders> OtherReadersOf(const std::string& name)
             DWORD size = sizeof sid;
             if (CreateWellKnownSid(group.type, nullptr, sid, &size) &&
                 EqualSid(const_cast<DWORD*>(&allowed->SidStart), sid)) {
-                readers = OtherReaders{group.name, remedy};
+                readers = OtherReaders{0, group.name};
                 break;
             }
         }

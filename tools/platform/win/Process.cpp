@@ -13,6 +13,7 @@
 namespace zeltcrypt_tool::platform {
 
 const char* const NewLine = "\r\n";
+const Shell UsersShell = Shell::Windows;
 
 void PrepareProcess()
 {
@@ -141,21 +142,6 @@ bool WriteAll(int fd, const char* bytes, size_t size)
         at += static_cast<size_t>(wrote);
     }
     return true;
-}
-
-std::string Utf8Advice(const std::string& shownName, bool)
-{
-    // Set-Content -Encoding utf8 writes a byte order mark in Windows
-    // PowerShell 5.1, which would make another key: .NET's WriteAllText
-    // writes none in 5.1 and in 7 alike.
-    return "open it in Notepad and save it with the encoding UTF-8, or in PowerShell: $t = Get-Content -Raw '" +
-           shownName + "'; [IO.File]::WriteAllText((New-Item -Force '" + shownName + ".utf8').FullName, $t)";
-}
-
-std::string VariableExample(const char* variable, const char* command)
-{
-    return std::string("  set ") + variable + "=...  (PowerShell: $env:" + variable + " = '...')\n  " + command +
-           "\n";
 }
 
 }  // namespace zeltcrypt_tool::platform
