@@ -141,21 +141,11 @@ private:
             m_outputs.back()->Prepare();
             return;
         }
-        // A file given twice, by any names, is rewritten once, as the
-        // first of them.
-        std::vector<std::string> named;
         std::vector<FileId> ids;
-        for (const auto& name : m_inputs) {
-            const FileId id = IdOf(name);
-            const auto first = std::find(ids.begin(), ids.end(), id);
-            if (first != ids.end()) {
-                Warn(InputName(name) + " is " + InputName(named[static_cast<size_t>(first - ids.begin())]) +
-                     " again; it is rewritten once");
-                continue;
-            }
-            named.push_back(name);
-            ids.push_back(id);
-            m_outputs.push_back(std::make_unique<Output>(name, kind));
+        std::vector<std::string> named;
+        for (const size_t i : KeepFirstNameOfEachFile(m_inputs, ids)) {
+            named.push_back(m_inputs[i]);
+            m_outputs.push_back(std::make_unique<Output>(m_inputs[i], kind));
         }
         m_inputs = named;
         std::vector<Output*> outputs;

@@ -14,6 +14,23 @@ void RequireRewritableInPlace(const std::string& name)
         Fail(ExitUsage, "--in-place rewrites regular files by their names; " + InputName(name) + " is not one");
 }
 
+std::vector<size_t> KeepFirstNameOfEachFile(const std::vector<std::string>& names, std::vector<FileId>& ids)
+{
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const FileId id = IdOf(names[i]);
+        const auto first = std::find(ids.begin(), ids.end(), id);
+        if (first != ids.end()) {
+            Warn(InputName(names[i]) + " is " + InputName(names[kept[static_cast<size_t>(first - ids.begin())]]) +
+                 " again; it is rewritten once");
+            continue;
+        }
+        kept.push_back(i);
+        ids.push_back(id);
+    }
+    return kept;
+}
+
 void PrepareInIdentityOrder(const std::vector<Output*>& outputs, const std::vector<FileId>& ids)
 {
     std::vector<size_t> order(outputs.size());

@@ -251,8 +251,8 @@ TEST_F(ToolFieldsTest, AFailingFieldLeavesEveryFileAsItWas)
 }
 
 // A file named twice, by two names that reach it, among the files of an
-// in-place run is refused before any is read, and none is rewritten.
-TEST_F(ToolFieldsTest, AFileNamedTwiceInPlaceIsRefused)
+// in-place run is rewritten once, as the first of them, and the run says so.
+TEST_F(ToolFieldsTest, AFileNamedTwiceInPlaceIsRewrittenOnce)
 {
     const std::string key = KeyFile("key", Key + "\n");
     const std::string ini = File("a.ini", "x=1\n"), other = File("b.ini", "x=2\n");
@@ -263,10 +263,10 @@ TEST_F(ToolFieldsTest, AFileNamedTwiceInPlaceIsRefused)
     std::filesystem::create_symlink("a.ini", again);
 #endif
     const Outcome r = Run({"encrypt", "--key-file", key, "--in-place", "--field", "x", ini, other, again});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zeltcrypt: " + again + " is given twice; it is rewritten once\n");
-    EXPECT_EQ(Slurp(ini), "x=1\n");
-    EXPECT_EQ(Slurp(other), "x=2\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "zeltcrypt: warning: " + again + " is " + ini + " again; it is rewritten once\n");
+    EXPECT_EQ(Slurp(ini), "x=" + EncryptedText(Key, "1") + "\n");
+    EXPECT_EQ(Slurp(other), "x=" + EncryptedText(Key, "2") + "\n");
 }
 
 TEST_F(ToolFieldsTest, CheckNamesFieldsThatMatchNothing)

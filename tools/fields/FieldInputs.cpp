@@ -94,15 +94,21 @@ void PrepareFiles(Run& run)
     AddTreeFiles(run);
     if (!run.inPlace || run.fields.dryRun)
         return;
-    // Each file locked before any is read; one named twice is refused.
-    std::vector<Output*> outputs;
-    std::vector<FileId> ids;
-    for (auto& file : run.files) {
+    // Each file locked before any is read; one named twice is rewritten once.
+    std::vector<std::string> names;
+    for (const auto& file : run.files) {
         RequireRewritableInPlace(file->name);
-        ids.push_back(IdOf(file->name));
-        file->output = std::make_unique<Output>(file->name, Output::Kind::Texts);
-        outputs.push_back(file->output.get());
+        names.push_back(file->name);
     }
+    std::vector<FileId> ids;
+    std::vector<std::unique_ptr<FieldFile>> kept;
+    std::vector<Output*> outputs;
+    for (const size_t i : KeepFirstNameOfEachFile(names, ids)) {
+        kept.push_back(std::move(run.files[i]));
+        kept.back()->output = std::make_unique<Output>(kept.back()->name, Output::Kind::Texts);
+        outputs.push_back(kept.back()->output.get());
+    }
+    run.files = std::move(kept);
     PrepareInIdentityOrder(outputs, ids);
 }
 
