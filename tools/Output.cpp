@@ -84,17 +84,24 @@ void Output::FailToWrite(int error)
     Fail(ExitRefused, Said(m_name, error));
 }
 
-void Output::Spill()
+void Output::Add(const char* bytes, size_t size)
 {
     constexpr size_t GoodPart = 1 << 20;
-    if (m_standardOutput || !m_file.Streams() || m_buffer.Size() < GoodPart)
+    m_buffer.Append(bytes, size);
+    if (m_buffer.Size() < GoodPart)
         return;
-    if (const int error = m_file.Append(m_buffer.Data(), m_buffer.Size(), RightsOfNewFile()))
-        FailToWrite(error);
-    m_buffer.Clear();
+    if (!m_standardOutput && m_file.Streams()) {
+        if (const int error = m_file.Append(m_buffer.Data(), m_buffer.Size(), RightsOfNewFile()))
+            FailToWrite(error);
+        m_buffer.Clear();
+    } else if (m_asMade) {
+        WriteOut();
+        m_buffer.Clear();
+    }
 }
 
-void Output::Write()
+// What the buffer holds, into standard output, a device or a FIFO.
+void Output::WriteOut()
 {
     std::fflush(stdout);
     if (m_standardOutput) {
@@ -103,6 +110,14 @@ void Output::Write()
             FailWithErrno(OutputName(m_name), errno);
         return;
     }
+    if (const int error = m_file.Write(m_buffer.Data(), m_buffer.Size(), RightsOfNewFile()))
+        FailToWrite(error);
+}
+
+void Output::Write()
+{
+    if (m_standardOutput || !m_file.Streams())
+        return WriteOut();
     // The passwords are as readable as the file was: said, not changed,
     // since its owner chose who may read it.
     if (Exists() && m_kind == Kind::Passwords)

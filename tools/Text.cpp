@@ -36,13 +36,17 @@ bool IsControl(unsigned code)
 
 }  // namespace
 
-TextFault FindTextFault(const std::string& bytes)
+TextFault FindTextFault(const char* bytes, size_t size)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    // Most passwords are printable ASCII, which needs no decoding.
+    size_t i = 0;
+    while (i < size && p[i] >= 0x20 && p[i] < 0x7F)
+        ++i;
     TextFault fault = TextFault::None;
-    for (size_t i = 0, length; i < bytes.size(); i += length) {
+    for (size_t length; i < size; i += length) {
         unsigned code = 0;
-        length = SequenceAt(p, bytes.size(), i, code);
+        length = SequenceAt(p, size, i, code);
         if (length == 0)
             return TextFault::NotUtf8;
         if (IsControl(code))
