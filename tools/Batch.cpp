@@ -63,6 +63,7 @@ std::string MessageFor(int code, const InputKind& input)
 
 const char* const NotCanonical = "not canonical: no encryptor wrote this text";
 const char* const NotAPassword = "not a password under this key text (wrong key?)";
+const char* const ZeroByte = "the line holds a zero byte";
 
 bool Holds(const char* bytes, size_t size, char c)
 {
@@ -141,10 +142,14 @@ namespace {
 size_t EncryptLine(const BatchKeys& keys, const char* password, size_t size, char* text, LineReport& report,
                    bool anyBytes)
 {
-    if (Holds(password, size, '\r'))
+    // Text without control characters holds no zero byte and no carriage
+    // return, so most lines are looked at once.
+    const TextFault fault = anyBytes ? TextFault::Control : FindTextFault(password, size);
+    if (fault != TextFault::None && Holds(password, size, '\0'))
+        return report.Refuse(ZeroByte), 0;
+    if (fault != TextFault::None && Holds(password, size, '\r'))
         return report.Refuse("the password holds a carriage return, which decrypt would refuse"), 0;
     if (!anyBytes) {
-        const TextFault fault = FindTextFault(password, size);
         if (fault == TextFault::NotUtf8)
             return report.RefuseAsNotUtf8("the password is not UTF-8 text"), 0;
         if (fault == TextFault::Control)
@@ -155,18 +160,20 @@ size_t EncryptLine(const BatchKeys& keys, const char* password, size_t size, cha
     const int code = EncryptPassword(keys.key.c_str(), password, text, ZELTCRYPT_OUT_SIZE);
     if (code != ZELTCRYPT_OK)
         return report.Refuse(MessageFor(code, PasswordInput)), 0;
-    return std::strlen(text);
+    return static_cast<size_t>(ZELTCRYPT_TEXT_LENGTH(size));
 }
 
 size_t DecryptLine(const BatchKeys& keys, const char* text, size_t size, char* password, LineReport& report,
                    bool anyBytes)
 {
+    // A canonical text holds no zero byte, so only a line refused is
+    // looked at for one.
     if (size > ZELTCRYPT_TEXT_MAX)
-        return report.Refuse(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, TextInput)), 0;
+        return report.Refuse(Holds(text, size, '\0') ? ZeroByte : MessageFor(ZELTCRYPT_INPUT_TOO_LONG, TextInput)), 0;
     // The lenient decoder gives bytes for any text; only what an encryptor
     // wrote gives a password back.
     if (!zeltcrypt::IsCanonicalText(text, size))
-        return report.Refuse(NotCanonical), 0;
+        return report.Refuse(Holds(text, size, '\0') ? ZeroByte : NotCanonical), 0;
     const int code = DecryptPassword(keys.key.c_str(), text, password, ZELTCRYPT_OUT_SIZE);
     if (code != ZELTCRYPT_OK) {
         zeltcrypt::Wipe(password, ZELTCRYPT_OUT_SIZE);
@@ -206,12 +213,11 @@ const std::string NotATextTooLong = "not a text: longer than " + std::to_string(
 // nullptr when nothing is. No password is shown.
 const char* ProblemWith(const std::string& key, const char* text, size_t size, bool anyBytes)
 {
-    if (Holds(text, size, '\0'))
-        return "not a text: the line holds a zero byte";
+    const char* const zero = "not a text: the line holds a zero byte";
     if (size > ZELTCRYPT_TEXT_MAX)
-        return NotATextTooLong.c_str();
+        return Holds(text, size, '\0') ? zero : NotATextTooLong.c_str();
     if (!zeltcrypt::IsCanonicalText(text, size))
-        return NotCanonical;
+        return Holds(text, size, '\0') ? zero : NotCanonical;
     char password[ZELTCRYPT_OUT_SIZE];
     const int code = DecryptPassword(key.c_str(), text, password, sizeof password);
     const char* fault = code == ZELTCRYPT_OK
@@ -275,8 +281,7 @@ const Conversion Rekeying{RekeyLine, TextInput};
 Lines::Lines() = default;
 Lines::~Lines() = default;
 
-LineReader::Got Lines::Read(const Input& input,
-                            const std::function<void(Piece&, size_t, char*, size_t, bool, const char*)>& line,
+LineReader::Got Lines::Read(const Input& input, const std::function<void(Piece&)>& work,
                             const std::function<void(Piece&)>& hand)
 {
     if (m_pieces.empty())
@@ -301,12 +306,7 @@ LineReader::Got Lines::Read(const Input& input,
             next += lines;
             return true;
         },
-        [&](size_t slot) {
-            Piece& piece = *m_pieces[slot];
-            SplitLines(piece, input.keepEnds, [&](size_t number, char* text, size_t size, bool overlong,
-                                                  const char* end) { line(piece, number, text, size, overlong, end); });
-        },
-        [&](size_t slot) { hand(*m_pieces[slot]); });
+        [&](size_t slot) { work(*m_pieces[slot]); }, [&](size_t slot) { hand(*m_pieces[slot]); });
     errno = error;
     return got;
 }
@@ -315,8 +315,11 @@ LineReader::Got Batch::Read(const Input& input)
 {
     return Lines::Read(
         input,
-        [&](Piece& piece, size_t number, char* line, size_t size, bool overlong, const char* end) {
-            Convert(piece, input.source, number, line, size, overlong, end);
+        [&](Piece& piece) {
+            SplitLines(piece, input.keepEnds, [&](size_t number, char* line, size_t size, bool overlong,
+                                                  const char* end) {
+                Convert(piece, input.source, number, line, size, overlong, end);
+            });
         },
         [this](Piece& piece) { Hand(piece); });
 }
@@ -330,8 +333,6 @@ void Batch::Convert(Piece& piece, const std::string& source, size_t number, char
     size_t made = 0;
     if (overlong)
         report.Refuse(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, m_conversion.input));
-    else if (Holds(line, size, '\0'))
-        report.Refuse("the line holds a zero byte");
     else
         made = m_conversion.convert(m_keys, line, size, room, report, m_anyBytes);
     if (report.Refused()) {
@@ -381,15 +382,19 @@ LineReader::Got Check::Read(const Input& input)
     const std::string prefix = name.substr(0, name.size() - 1);  // "NAME:"
     return Lines::Read(
         input,
-        [&](Piece& piece, size_t number, char* text, size_t size, bool overlong, const char* end) {
-            const char* problem = overlong ? NotATextTooLong.c_str() : ProblemWith(m_key, text, size, m_anyBytes);
-            if (problem)
-                ++piece.failures;
-            piece.out.Append(prefix);
-            AppendNumber(piece.out, number);
-            piece.out.Append(": ", 2);
-            piece.out.Append(problem ? problem : "ok", std::strlen(problem ? problem : "ok"));
-            piece.out.Append(end, std::strlen(end));
+        [&](Piece& piece) {
+            SplitLines(piece, input.keepEnds, [&](size_t number, char* text, size_t size, bool overlong,
+                                                  const char* end) {
+                const char* problem =
+                    overlong ? NotATextTooLong.c_str() : ProblemWith(m_key, text, size, m_anyBytes);
+                if (problem)
+                    ++piece.failures;
+                piece.out.Append(prefix);
+                AppendNumber(piece.out, number);
+                piece.out.Append(": ", 2);
+                piece.out.Append(problem ? problem : "ok", std::strlen(problem ? problem : "ok"));
+                piece.out.Append(end, std::strlen(end));
+            });
         },
         [this](Piece& piece) {
             m_failures += piece.failures;

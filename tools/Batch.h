@@ -28,8 +28,9 @@ struct BatchKeys {
 // text into a password, or rekey a text into a text under the new key text.
 // convert writes the result of a line of size bytes (and a zero byte after
 // them) at out, which has room for ZELTCRYPT_OUT_SIZE bytes, and gives its
-// length, or refuses the line on report; with anyBytes a password may be
-// any bytes but a line break. An overlong line is called what input names.
+// length, or refuses the line on report, a line with a zero byte among its
+// bytes always; with anyBytes a password may be any bytes but a line
+// break. An overlong line is called what input names.
 struct InputKind {
     const char* name;  // "password" or "text"
     int limit;         // its most bytes
@@ -70,12 +71,10 @@ public:
     Lines& operator=(const Lines&) = delete;
 
 protected:
-    // Every line of input worked on all cores: each piece's lines by
-    // line(piece, number, line, size, overlong, lineEnd), where line holds
-    // size bytes and a zero byte; then handed back in order to hand.
-    // Returns how the input ended: End, Error (errno set) or Utf16.
-    LineReader::Got Read(const Input& input,
-                         const std::function<void(Piece&, size_t, char*, size_t, bool, const char*)>& line,
+    // Every piece of input worked on all cores by work, then handed back
+    // in order to hand. Returns how the input ended: End, Error (errno
+    // set) or Utf16.
+    LineReader::Got Read(const Input& input, const std::function<void(Piece&)>& work,
                          const std::function<void(Piece&)>& hand);
 
     std::vector<std::unique_ptr<Piece>> m_pieces;  // one for each slot

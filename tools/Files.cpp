@@ -133,15 +133,16 @@ LineReader::Got LineReader::Next(SecretBuffer& piece, size_t& lines, const char*
         piece.Append(start, available);
         m_at = m_have;
         const char* added = piece.Data() + before;
-        size_t last = available;
-        for (size_t i = 0; i < available; ++i) {
-            if (added[i] == '\n') {
-                ++lines;
-                last = i;
-            }
-        }
-        if (last < available)
-            lineStart = before + last + 1;
+        size_t count = 0;  // a loop the compiler turns into vector compares
+        for (size_t i = 0; i < available; ++i)
+            count += added[i] == '\n';
+        lines += count;
+        if (count)
+            for (size_t i = available; i-- > 0;)
+                if (added[i] == '\n') {
+                    lineStart = before + i + 1;
+                    break;
+                }
         if (piece.Size() - lineStart > MaxLine + 1) {
             m_lastByte = piece.Data()[piece.Size() - 1];
             piece.Shorten(lineStart + MaxLine + 1);
