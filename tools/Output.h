@@ -52,6 +52,8 @@ public:
     void Add(const char* bytes, size_t size);
     // A report, which is written whatever follows: the others (standard
     // output, a device, a FIFO) are written into as it is made too.
+    // Otherwise nothing reaches them before Write: what is more than a few
+    // megabytes waits in a scratch file (CreateScratchFile).
     void WriteAsMade() { m_asMade = true; }
     // Writes the bytes: into the temporary file (synced) for a regular
     // file, straight into the others. Fails with the reason said.
@@ -69,10 +71,14 @@ private:
     Replacement::Rights RightsOfNewFile() const;
     [[noreturn]] void FailToWrite(int error);
     void WriteOut();
+    void WriteBytes(const char* bytes, size_t size);
+    void Hold();
+    void CopyHeldOut();
 
     std::string m_name;
     Kind m_kind;
     bool m_standardOutput = false, m_asMade = false;
+    int m_scratch = -1;
     Replacement m_file;
     SecretBuffer m_buffer;
 };
