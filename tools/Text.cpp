@@ -1,6 +1,8 @@
 #include "Text.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace zeltcrypt_tool {
 namespace {
@@ -39,8 +41,17 @@ bool IsControl(unsigned code)
 TextFault FindTextFault(const char* bytes, size_t size)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    // Most passwords are printable ASCII, which needs no decoding.
+    // Most passwords are printable ASCII, which needs no decoding: eight
+    // bytes at a time, a byte's top bit set in the mask when it is 0x80 or
+    // more, below 0x20 (the subtraction borrows) or 0x7F (the addition
+    // carries into it). Only a byte that is not printable borrows.
+    constexpr uint64_t Ones = 0x0101010101010101ull;
     size_t i = 0;
+    for (uint64_t word; i + 8 <= size; i += 8) {
+        std::memcpy(&word, p + i, 8);
+        if ((word | (word - 0x20 * Ones) | (word + Ones)) & (0x80 * Ones))
+            break;
+    }
     while (i < size && p[i] >= 0x20 && p[i] < 0x7F)
         ++i;
     TextFault fault = TextFault::None;

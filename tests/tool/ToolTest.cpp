@@ -465,6 +465,10 @@ TEST_F(ToolTest, CheckReportsEveryLineWithoutPasswords)
     EXPECT_EQ(lines[3], "-:4: ok");
     EXPECT_EQ(report.out.find("secret"), std::string::npos);
     EXPECT_EQ(Run({"check", "--key-file", key}, EncryptedText(Key, "fine") + "\n").status, 0);
+    // A CRLF line gives a CRLF line of the report, an overlong one too.
+    const std::string ok = EncryptedText(Key, "fine");
+    const Outcome crlf = Run({"check", "--key-file", key}, ok + "\r\n" + std::string(70, 'A') + "\r\n" + ok);
+    EXPECT_EQ(crlf.out, "-:1: ok\r\n-:2: not a text: longer than 32 bytes\r\n-:3: ok\r\n");
 }
 
 // A text that no encryptor wrote decodes leniently to bytes all the same;
