@@ -44,8 +44,11 @@ public:
         // The threads start with the signals that end the tool blocked, so
         // that those reach the calling thread alone, whose removal of
         // temporary files they would otherwise race.
+        // With cores to spare the calling thread, which reads and writes,
+        // keeps one of its own: the others wait for it.
+        const size_t threads = Threads() >= 4 ? Threads() - 1 : Threads();
         const platform::TemporariesHeld noEnding;
-        for (size_t i = 0; i < Threads(); ++i)
+        for (size_t i = 0; i < threads; ++i)
             m_threads.emplace_back([this] { Work(); });
     }
 

@@ -94,10 +94,21 @@ void Output::FailToWrite(int error)
 void Output::Add(const char* bytes, size_t size)
 {
     constexpr size_t GoodPart = 1 << 20;
+    const bool streams = !m_standardOutput && m_file.Streams();
+    if (streams && size >= GoodPart / 16) {
+        // Large enough to be written as it stands, without a copy.
+        if (m_buffer.Size())
+            if (const int error = m_file.Append(m_buffer.Data(), m_buffer.Size(), RightsOfNewFile()))
+                FailToWrite(error);
+        m_buffer.Clear();
+        if (const int error = m_file.Append(bytes, size, RightsOfNewFile()))
+            FailToWrite(error);
+        return;
+    }
     m_buffer.Append(bytes, size);
     if (m_buffer.Size() < GoodPart)
         return;
-    if (!m_standardOutput && m_file.Streams()) {
+    if (streams) {
         if (const int error = m_file.Append(m_buffer.Data(), m_buffer.Size(), RightsOfNewFile()))
             FailToWrite(error);
         m_buffer.Clear();
