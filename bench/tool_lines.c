@@ -1,7 +1,8 @@
 /* tool_lines: what the zeltcrypt tool makes of a large file, command by
- * command: lines a second on every core and on one, its peak memory, and,
- * on one core, its time against the library's own for the calls a line
- * needs, made here in memory on the same lines.
+ * command, into a file (-o) and to standard output: lines a second on every
+ * core and on one, its peak memory, and, on one core, its time against the
+ * library's own for the calls a line needs, made here in memory on the same
+ * lines.
  *
  *     build/test/bench/tool_lines build/test/tools/zeltcrypt [LINES]
  *
@@ -76,20 +77,23 @@ static double RunTool(char* const argv[], int oneCore, double* peak)
 }
 
 /* The calls a line of each command needs, made in memory: encrypt one
- * encryption, decrypt one decryption, rekey and check a decryption and an
- * encryption (the verdict encrypts the password back). */
+ * encryption; decrypt and check a decryption and an encryption (the verdict
+ * encrypts the password back to its text); rekey those two, then the
+ * encryption under the new key text and the decryption that checks it. */
 static double TimeCalls(const char* command, char** passwords, char** texts, size_t lines)
 {
-    const int encrypts = strcmp(command, "decrypt") != 0;
-    const int decrypts = strcmp(command, "encrypt") != 0;
-    char out[ZELTCRYPT_OUT_SIZE];
+    const int encrypts = strcmp(command, "encrypt") == 0;
+    const int rekeys = strcmp(command, "rekey") == 0;
+    char out[ZELTCRYPT_OUT_SIZE], back[ZELTCRYPT_OUT_SIZE];
     const double start = Now();
     for (size_t i = 0; i < lines; ++i) {
-        if (decrypts && DecryptPassword(OldKey, texts[i], out, sizeof out) != 0)
+        if (!encrypts && DecryptPassword(OldKey, texts[i], out, sizeof out) != 0)
             Fail("DecryptPassword");
-        if (encrypts && EncryptPassword(strcmp(command, "rekey") == 0 ? NewKey : OldKey, passwords[i], out,
-                                        sizeof out) != 0)
+        if (EncryptPassword(OldKey, passwords[i], back, sizeof back) != 0)
             Fail("EncryptPassword");
+        if (rekeys && (EncryptPassword(NewKey, out, back, sizeof back) != 0 ||
+                       DecryptPassword(NewKey, back, out, sizeof out) != 0))
+            Fail("the new key's calls");
     }
     return Now() - start;
 }
@@ -146,11 +150,17 @@ int main(int argc, char** argv)
     if (fclose(p) != 0 || fclose(t) != 0)
         Fail("the input files");
 
-    const char* commands[] = {"encrypt", "decrypt", "rekey", "check"};
-    enum { Commands = sizeof commands / sizeof *commands };
-    double all[Commands], one[Commands], peak[Commands], unused;
-    for (size_t c = 0; c < Commands; ++c) {
-        const char* command = commands[c];
+    /* Each command into a file, then to standard output (check writes
+     * there only). */
+    const struct {
+        const char* command;
+        int toFile;
+    } rows[] = {{"encrypt", 1}, {"decrypt", 1}, {"rekey", 1}, {"check", 0},
+                {"encrypt", 0}, {"decrypt", 0}, {"rekey", 0}};
+    enum { Rows = sizeof rows / sizeof *rows };
+    double all[Rows], one[Rows], peak[Rows], unused;
+    for (size_t r = 0; r < Rows; ++r) {
+        const char* command = rows[r].command;
         char* args[10];
         int n = 0;
         args[n++] = argv[1];
@@ -161,14 +171,14 @@ int main(int argc, char** argv)
             args[n++] = "--new-key-file";
             args[n++] = newKey;
         }
-        if (strcmp(command, "check") != 0) {
+        if (rows[r].toFile) {
             args[n++] = "-o";
             args[n++] = outFile;
         }
         args[n++] = strcmp(command, "encrypt") == 0 ? passwordsFile : textsFile;
         args[n] = NULL;
-        all[c] = RunTool(args, 0, &peak[c]);
-        one[c] = RunTool(args, 1, &unused);
+        all[r] = RunTool(args, 0, &peak[r]);
+        one[r] = RunTool(args, 1, &unused);
         unlink(outFile);
     }
 
@@ -188,10 +198,12 @@ int main(int argc, char** argv)
             Fail("strdup");
     }
     printf("%zu lines; seconds are wall time, memory the tool's peak resident set\n", lines);
-    printf("%-8s %14s %10s %14s %16s\n", "command", "lines/s, all", "peak MiB", "lines/s, one", "one core/calls");
-    for (size_t c = 0; c < Commands; ++c)
-        printf("%-8s %14.0f %10.1f %14.0f %15.2fx\n", commands[c], (double)lines / all[c], peak[c],
-               (double)lines / one[c], one[c] / TimeCalls(commands[c], passwords, texts, lines));
+    printf("%-8s %-7s %14s %10s %14s %16s\n", "command", "output", "lines/s, all", "peak MiB", "lines/s, one",
+           "one core/calls");
+    for (size_t r = 0; r < Rows; ++r)
+        printf("%-8s %-7s %14.0f %10.1f %14.0f %15.2fx\n", rows[r].command, rows[r].toFile ? "file" : "stdout",
+               (double)lines / all[r], peak[r], (double)lines / one[r],
+               one[r] / TimeCalls(rows[r].command, passwords, texts, lines));
     for (size_t i = 0; i < lines; ++i) {
         free(passwords[i]);
         free(texts[i]);

@@ -7,6 +7,7 @@
 #include "TextFormat.h"
 #include "zeltcrypt/zeltcrypt.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace zeltcrypt_tool {
@@ -14,28 +15,25 @@ namespace zeltcrypt_tool {
 const InputKind PasswordInput{"password", ZELTCRYPT_PASSWORD_MAX};
 const InputKind TextInput{"text", ZELTCRYPT_TEXT_MAX};
 
-namespace {
+const char* LineEndFor(const char* inputEnd)
+{
+    return std::strcmp(inputEnd, "\r\n") == 0 ? inputEnd : platform::NewLine;
+}
 
-struct Step {
-    int code;
-    Secret result;
+// A piece of an input, whole lines, and what its lines made: results,
+// messages and counts, kept with the slot for the next piece.
+struct Piece {
+    SecretBuffer in;
+    size_t first = 1;              // the number of its first line
+    const char* endBefore = "\n";  // the line end of the line before it
+    SecretBuffer out;
+    std::string said;  // its lines' messages, said in their turn
+    size_t failures = 0;
+    bool notUtf8 = false;
+    std::vector<size_t> lengths;  // of its first results that are not empty
 };
 
-Step Encrypt(const std::string& key, const std::string& password)
-{
-    char out[ZELTCRYPT_OUT_SIZE];
-    const int code = EncryptPassword(key.c_str(), password.c_str(), out, sizeof out);
-    return {code, Secret(code == ZELTCRYPT_OK ? out : "")};
-}
-
-Step Decrypt(const std::string& key, const std::string& text)
-{
-    char out[ZELTCRYPT_OUT_SIZE];
-    const int code = DecryptPassword(key.c_str(), text.c_str(), out, sizeof out);
-    Step step{code, Secret(code == ZELTCRYPT_OK ? out : "")};
-    zeltcrypt::Wipe(out, sizeof out);
-    return step;
-}
+namespace {
 
 // The bytes a text of length n was enciphered from: the password and the
 // spaces that filled it to whole blocks (0 for a length no text has).
@@ -43,11 +41,6 @@ size_t PaddedPasswordLength(size_t n)
 {
     const int padded = zeltcrypt::PaddedLengthOfText(n);
     return padded > 0 ? static_cast<size_t>(padded) : 0;
-}
-
-bool IsCanonicalText(const std::string& text)
-{
-    return zeltcrypt::IsCanonicalText(text.data(), text.size());
 }
 
 // The message for a result code of EncryptPassword (input a password) or
@@ -70,24 +63,39 @@ std::string MessageFor(int code, const InputKind& input)
 
 const char* const NotCanonical = "not canonical: no encryptor wrote this text";
 const char* const NotAPassword = "not a password under this key text (wrong key?)";
+const char* const ZeroByte = "the line holds a zero byte";
+
+bool Holds(const char* bytes, size_t size, char c)
+{
+    return std::memchr(bytes, c, size) != nullptr;
+}
 
 // The one rule for what a canonical text decrypts to, for decrypt, rekey
 // and check alike: UTF-8 text without control characters (with anyBytes,
 // any bytes but a line break, which no line can hold), which encrypts back
 // to the text (a zero byte did not cut it short). A wrong key text gives
 // random bytes, which almost never pass. Returns nullptr for a password.
-const char* JudgeResult(const std::string& key, const std::string& text, const std::string& password,
-                        bool anyBytes)
+const char* JudgeResult(const std::string& key, const char* text, size_t textSize, const char* password,
+                        size_t size, bool anyBytes)
 {
-    if (password.find_first_of("\r\n") != std::string::npos)
+    if (Holds(password, size, '\r') || Holds(password, size, '\n'))
         return NotAPassword;
-    if (!anyBytes && FindTextFault(password) != TextFault::None)
+    if (!anyBytes && FindTextFault(password, size) != TextFault::None)
         return NotAPassword;
     // The deciphered bytes were the password and spaces up to the text's
     // padded length, unless a zero byte ended them early.
-    Secret padded(password.data(), password.size());
-    padded.Resize(PaddedPasswordLength(text.size()), ' ');
-    return Encrypt(key, padded.Text()).result.Text() == text ? nullptr : NotAPassword;
+    const size_t length = PaddedPasswordLength(textSize);
+    if (size > length)
+        return NotAPassword;
+    char padded[ZELTCRYPT_PASSWORD_MAX + 1];
+    std::memcpy(padded, password, size);
+    std::memset(padded + size, ' ', length - size);
+    padded[length] = '\0';
+    char back[ZELTCRYPT_OUT_SIZE];
+    const int code = EncryptPassword(key.c_str(), padded, back, sizeof back);
+    zeltcrypt::Wipe(padded, sizeof padded);
+    const size_t backSize = code == ZELTCRYPT_OK ? std::strlen(back) : 0;
+    return backSize == textSize && std::memcmp(back, text, textSize) == 0 ? nullptr : NotAPassword;
 }
 
 }  // namespace
@@ -131,80 +139,137 @@ namespace {
 // A password that decrypt would refuse, or give back otherwise, is not
 // taken: control characters, bytes that are not UTF-8 (unless anyBytes), a
 // carriage return always, since it would end the line.
-void EncryptLine(const BatchKeys& keys, const std::string& password, Secret& text, LineReport& report,
-                 bool anyBytes)
+size_t EncryptLine(const BatchKeys& keys, const char* password, size_t size, char* text, LineReport& report,
+                   bool anyBytes)
 {
-    const std::string& key = keys.key;
-    if (password.find('\r') != std::string::npos)
-        return report.Refuse("the password holds a carriage return, which decrypt would refuse");
+    // Text without control characters holds no zero byte and no carriage
+    // return, so most lines are looked at once.
+    const TextFault fault = anyBytes ? TextFault::Control : FindTextFault(password, size);
+    if (fault != TextFault::None && Holds(password, size, '\0'))
+        return report.Refuse(ZeroByte), 0;
+    if (fault != TextFault::None && Holds(password, size, '\r'))
+        return report.Refuse("the password holds a carriage return, which decrypt would refuse"), 0;
     if (!anyBytes) {
-        const TextFault fault = FindTextFault(password);
         if (fault == TextFault::NotUtf8)
-            return report.RefuseAsNotUtf8("the password is not UTF-8 text");
+            return report.RefuseAsNotUtf8("the password is not UTF-8 text"), 0;
         if (fault == TextFault::Control)
-            return report.Refuse("the password holds control characters");
+            return report.Refuse("the password holds control characters"), 0;
     }
-    if (!password.empty() && password.back() == ' ')
+    if (size > 0 && password[size - 1] == ' ')
         report.Warn("the password ends in spaces; they will not come back on decryption");
-    Step step = Encrypt(key, password);
-    if (step.code != ZELTCRYPT_OK)
-        return report.Refuse(MessageFor(step.code, PasswordInput));
-    text = std::move(step.result);
+    const int code = EncryptPassword(keys.key.c_str(), password, text, ZELTCRYPT_OUT_SIZE);
+    if (code != ZELTCRYPT_OK)
+        return report.Refuse(MessageFor(code, PasswordInput)), 0;
+    return static_cast<size_t>(ZELTCRYPT_TEXT_LENGTH(size));
 }
 
-void DecryptLine(const BatchKeys& keys, const std::string& text, Secret& password, LineReport& report,
-                 bool anyBytes)
+size_t DecryptLine(const BatchKeys& keys, const char* text, size_t size, char* password, LineReport& report,
+                   bool anyBytes)
 {
-    const std::string& key = keys.key;
-    if (text.size() > ZELTCRYPT_TEXT_MAX)
-        return report.Refuse(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, TextInput));
+    // A canonical text holds no zero byte, so only a line refused is
+    // looked at for one.
+    if (size > ZELTCRYPT_TEXT_MAX)
+        return report.Refuse(Holds(text, size, '\0') ? ZeroByte : MessageFor(ZELTCRYPT_INPUT_TOO_LONG, TextInput)), 0;
     // The lenient decoder gives bytes for any text; only what an encryptor
     // wrote gives a password back.
-    if (!IsCanonicalText(text))
-        return report.Refuse(NotCanonical);
-    Step step = Decrypt(key, text);
-    if (step.code != ZELTCRYPT_OK)
-        return report.Refuse(MessageFor(step.code, TextInput));
-    if (const char* fault = JudgeResult(key, text, step.result.Text(), anyBytes))
-        return report.Refuse(fault);
-    password = std::move(step.result);
+    if (!zeltcrypt::IsCanonicalText(text, size))
+        return report.Refuse(Holds(text, size, '\0') ? ZeroByte : NotCanonical), 0;
+    const int code = DecryptPassword(keys.key.c_str(), text, password, ZELTCRYPT_OUT_SIZE);
+    if (code != ZELTCRYPT_OK) {
+        zeltcrypt::Wipe(password, ZELTCRYPT_OUT_SIZE);
+        return report.Refuse(MessageFor(code, TextInput)), 0;
+    }
+    const size_t length = std::strlen(password);
+    if (const char* fault = JudgeResult(keys.key, text, size, password, length, anyBytes)) {
+        zeltcrypt::Wipe(password, ZELTCRYPT_OUT_SIZE);
+        return report.Refuse(fault), 0;
+    }
+    return length;
 }
 
-void RekeyLine(const BatchKeys& keys, const std::string& text, Secret& newText, LineReport& report,
-               bool anyBytes)
+size_t RekeyLine(const BatchKeys& keys, const char* text, size_t size, char* newText, LineReport& report,
+                 bool anyBytes)
 {
-    const std::string& newKey = keys.newKey;
-    Secret password;
-    DecryptLine(keys, text, password, report, anyBytes);
+    char password[ZELTCRYPT_OUT_SIZE], check[ZELTCRYPT_OUT_SIZE];
+    DecryptLine(keys, text, size, password, report, anyBytes);
     if (report.Refused())
-        return;
-    Step encrypted = Encrypt(newKey, password.Text());
-    const Step check = encrypted.code == ZELTCRYPT_OK ? Decrypt(newKey, encrypted.result.Text())
-                                                      : Step{ZELTCRYPT_FAILED, Secret()};
-    const bool same = check.code == ZELTCRYPT_OK && check.result == password;
-    if (encrypted.code != ZELTCRYPT_OK)
-        return report.Refuse(MessageFor(encrypted.code, PasswordInput));
+        return 0;
+    const char* newKey = keys.newKey.c_str();
+    const int code = EncryptPassword(newKey, password, newText, ZELTCRYPT_OUT_SIZE);
+    const int back = code == ZELTCRYPT_OK ? DecryptPassword(newKey, newText, check, sizeof check) : ZELTCRYPT_FAILED;
+    const bool same = back == ZELTCRYPT_OK && std::strcmp(check, password) == 0;
+    zeltcrypt::Wipe(password, sizeof password);
+    zeltcrypt::Wipe(check, sizeof check);
+    if (code != ZELTCRYPT_OK)
+        return report.Refuse(MessageFor(code, PasswordInput)), 0;
     if (!same)
-        return report.Refuse("the new text does not decrypt to the same password");
-    newText = std::move(encrypted.result);
+        return report.Refuse("the new text does not decrypt to the same password"), 0;
+    return std::strlen(newText);
 }
 
 const std::string NotATextTooLong = "not a text: longer than " + std::to_string(ZELTCRYPT_TEXT_MAX) + " bytes";
 
-// What is wrong with a text, for check; empty when nothing is. No password
-// is shown.
-std::string ProblemWith(const std::string& key, const std::string& text, bool anyBytes)
+// What is wrong with a text of size bytes and a zero byte, for check;
+// nullptr when nothing is. No password is shown.
+const char* ProblemWith(const std::string& key, const char* text, size_t size, bool anyBytes)
 {
-    if (text.find('\0') != std::string::npos)
-        return "not a text: the line holds a zero byte";
-    if (text.size() > ZELTCRYPT_TEXT_MAX)
-        return NotATextTooLong;
-    if (!IsCanonicalText(text))
-        return NotCanonical;
-    const Step step = Decrypt(key, text);
-    const char* fault =
-        step.code == ZELTCRYPT_OK ? JudgeResult(key, text, step.result.Text(), anyBytes) : "the cipher step failed";
-    return fault ? fault : "";
+    const char* const zero = "not a text: the line holds a zero byte";
+    if (size > ZELTCRYPT_TEXT_MAX)
+        return Holds(text, size, '\0') ? zero : NotATextTooLong.c_str();
+    if (!zeltcrypt::IsCanonicalText(text, size))
+        return Holds(text, size, '\0') ? zero : NotCanonical;
+    char password[ZELTCRYPT_OUT_SIZE];
+    const int code = DecryptPassword(key.c_str(), text, password, sizeof password);
+    const char* fault = code == ZELTCRYPT_OK
+        ? JudgeResult(key, text, size, password, std::strlen(password), anyBytes)
+        : "the cipher step failed";
+    zeltcrypt::Wipe(password, sizeof password);
+    return fault;
+}
+
+// Every line of a piece, split where it lies, each handed to line with a
+// zero byte after it and the line end its result takes.
+template <typename Line>
+void SplitLines(Piece& piece, bool keepEnds, const Line& line)
+{
+    piece.out.Clear();
+    piece.said.clear();
+    piece.failures = 0;
+    piece.notUtf8 = false;
+    piece.lengths.clear();
+    piece.in.MakeRoom(1);  // for the zero byte after a last line without a line end
+    char* const data = piece.in.Data();
+    const size_t size = piece.in.Size();
+    const char* previous = piece.endBefore;
+    size_t number = piece.first;
+    for (size_t at = 0; at < size; ++number) {
+        char* const start = data + at;
+        const auto* found = static_cast<char*>(std::memchr(start, '\n', size - at));
+        const size_t raw = found ? static_cast<size_t>(found - start) : size - at;
+        at += raw + (found ? 1 : 0);
+        // A line loses one "\r" before its end; a last line without a line
+        // end ends as the line before it did.
+        const bool crlf = raw > 0 && start[raw - 1] == '\r';
+        const char* const end = crlf ? "\r\n" : "\n";
+        const char* const resultEnd = keepEnds ? (found ? end : "") : LineEndFor(found ? end : previous);
+        if (found)
+            previous = end;
+        const size_t length = crlf ? raw - 1 : raw;
+        const bool overlong = raw > LineReader::MaxLine + 1 || length > LineReader::MaxLine;
+        start[length] = '\0';
+        line(number, start, length, overlong, resultEnd);
+    }
+}
+
+void AppendNumber(SecretBuffer& out, size_t number)
+{
+    char digits[24];
+    size_t n = 0;
+    do {
+        digits[sizeof digits - ++n] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number);
+    out.Append(digits + sizeof digits - n, n);
 }
 
 }  // namespace
@@ -213,113 +278,135 @@ const Conversion Encryption{EncryptLine, PasswordInput};
 const Conversion Decryption{DecryptLine, TextInput};
 const Conversion Rekeying{RekeyLine, TextInput};
 
-// Lines in a block: enough to keep every core busy for a while, few
-// enough that the block's memory does not count.
-constexpr size_t BlockLines = 16384;
+Lines::Lines() = default;
+Lines::~Lines() = default;
 
-bool LineBlock::Take(const std::string& source, size_t number, const std::string* line, const char* lineEnd)
+LineReader::Got Lines::Read(const Input& input, const std::function<void(Piece&)>& work,
+                            const std::function<void(Piece&)>& hand)
 {
-    if (m_pending == m_block.size())
-        m_block.emplace_back();
-    Pending& pending = m_block[m_pending++];
-    pending.source = &source;
-    pending.number = number;
-    pending.lineEnd = lineEnd;
-    pending.overlong = !line;
-    pending.line.Clear();
-    if (line)
-        pending.line.Append(line->data(), line->size());
-    pending.result.Clear();
-    pending.said.clear();
-    return m_pending == BlockLines;
+    if (m_pieces.empty())
+        for (size_t i = 0; i < PiecesInHand(); ++i)
+            m_pieces.push_back(std::make_unique<Piece>());
+    size_t next = 1;
+    bool first = true;
+    LineReader::Got got = LineReader::Got::End;
+    int error = 0;
+    WorkInOrder(
+        [&](size_t slot) {
+            Piece& piece = *m_pieces[slot];
+            size_t lines = 0;
+            got = input.reader.Next(piece.in, lines, piece.endBefore);
+            error = errno;
+            if (first && input.reader.DroppedByteOrderMark())
+                input.mark();
+            first = false;
+            if (got != LineReader::Got::Lines)
+                return false;
+            piece.first = next;
+            next += lines;
+            return true;
+        },
+        [&](size_t slot) { work(*m_pieces[slot]); }, [&](size_t slot) { hand(*m_pieces[slot]); });
+    errno = error;
+    return got;
+}
+
+LineReader::Got Batch::Read(const Input& input)
+{
+    return Lines::Read(
+        input,
+        [&](Piece& piece) {
+            SplitLines(piece, input.keepEnds, [&](size_t number, char* line, size_t size, bool overlong,
+                                                  const char* end) {
+                Convert(piece, input.source, number, line, size, overlong, end);
+            });
+        },
+        [this](Piece& piece) { Hand(piece); });
+}
+
+void Batch::Convert(Piece& piece, const std::string& source, size_t number, char* line, size_t size, bool overlong,
+                    const char* lineEnd) const
+{
+    LineReport report(source, number, piece.said);
+    const size_t endSize = std::strlen(lineEnd);
+    char* const room = piece.out.MakeRoom(ZELTCRYPT_OUT_SIZE + endSize);
+    size_t made = 0;
+    if (overlong)
+        report.Refuse(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, m_conversion.input));
+    else
+        made = m_conversion.convert(m_keys, line, size, room, report, m_anyBytes);
+    if (report.Refused()) {
+        ++piece.failures;
+        piece.notUtf8 = piece.notUtf8 || report.NotUtf8();
+        return;
+    }
+    // After a failure nothing will be written; the rest is still read so
+    // that every bad line is named, but no more output is kept.
+    if (piece.failures) {
+        zeltcrypt::Wipe(room, made);
+        return;
+    }
+    if (made > 0 && piece.lengths.size() < 3)
+        piece.lengths.push_back(made);
+    std::memcpy(room + made, lineEnd, endSize);
+    piece.out.Extend(made + endSize);
+}
+
+void Batch::Hand(Piece& piece)
+{
+    if (!piece.said.empty())
+        platform::WriteAll(2, piece.said.data(), piece.said.size());
+    m_failures += piece.failures;
+    m_notUtf8 = m_notUtf8 || piece.notUtf8;
+    if (m_failures == 0) {
+        for (size_t i = 0; i < piece.lengths.size() && m_firstLengths.size() < 3; ++i)
+            m_firstLengths.push_back(piece.lengths[i]);
+        m_sink(piece.out.Data(), piece.out.Size());
+    }
+    piece.out.Clear();
 }
 
 void Batch::TakeLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd)
 {
-    if (Take(source, number, &line, lineEnd))
-        Flush();
+    Piece piece;
+    piece.in.Append(line);
+    piece.in.Append('\0');
+    const size_t size = line.size();
+    Convert(piece, source, number, piece.in.Data(), size, size > LineReader::MaxLine, lineEnd);
+    Hand(piece);
 }
 
-void Batch::TakeOverlongLine(const std::string& source, size_t number, const char* lineEnd)
+LineReader::Got Check::Read(const Input& input)
 {
-    if (Take(source, number, nullptr, lineEnd))
-        Flush();
-}
-
-void Batch::Convert(Pending& pending) const
-{
-    LineReport report(*pending.source, pending.number, pending.said);
-    if (pending.overlong)
-        report.Refuse(MessageFor(ZELTCRYPT_INPUT_TOO_LONG, m_conversion.input));
-    else if (pending.line.Text().find('\0') != std::string::npos)
-        report.Refuse("the line holds a zero byte");
-    else
-        m_conversion.convert(m_keys, pending.line.Text(), pending.result, report, m_anyBytes);
-    pending.refused = report.Refused();
-    pending.notUtf8 = report.NotUtf8();
-}
-
-void Batch::Flush()
-{
-    ForEachOnAllCores(m_pending, [this](size_t i) { Convert(m_block[i]); });
-    std::string said;
-    for (size_t i = 0; i < m_pending; ++i) {
-        const Pending& pending = m_block[i];
-        said += pending.said;
-        if (pending.refused)
-            ++m_failures;
-        m_notUtf8 = m_notUtf8 || pending.notUtf8;
-        Keep(pending.result, pending.lineEnd);
-    }
-    m_pending = 0;
-    if (!said.empty())
-        platform::WriteAll(2, said.data(), said.size());
-}
-
-void Batch::Keep(const Secret& result, const char* lineEnd)
-{
-    // After a failure nothing will be written; the rest is still read so
-    // that every bad line is named, but no more output is kept.
-    if (m_failures == 0) {
-        m_out.Append(result.Text());
-        m_out.Append(lineEnd, std::strlen(lineEnd));
-    }
-}
-
-void Check::TakeLine(const std::string& source, size_t number, const std::string& line, const char* lineEnd)
-{
-    if (Take(source, number, &line, lineEnd))
-        Flush();
-}
-
-void Check::TakeOverlongLine(const std::string& source, size_t number, const char* lineEnd)
-{
-    if (Take(source, number, nullptr, lineEnd))
-        Flush();
-}
-
-void Check::Flush()
-{
-    ForEachOnAllCores(m_pending, [this](size_t i) {
-        Pending& pending = m_block[i];
-        pending.said = pending.overlong ? NotATextTooLong : ProblemWith(m_key, pending.line.Text(), m_anyBytes);
-    });
-    for (size_t i = 0; i < m_pending; ++i)
-        Report(*m_block[i].source, m_block[i].number, m_block[i].said, m_block[i].lineEnd);
-    m_pending = 0;
-}
-
-void Check::Report(const std::string& source, size_t number, const std::string& problem, const char* lineEnd)
-{
-    if (!problem.empty())
-        ++m_failures;
-    m_out.Append(LineName(source, number) + ": " + (problem.empty() ? "ok" : problem));
-    m_out.Append(lineEnd, std::strlen(lineEnd));
+    const std::string name = LineName(input.source, 0);
+    const std::string prefix = name.substr(0, name.size() - 1);  // "NAME:"
+    return Lines::Read(
+        input,
+        [&](Piece& piece) {
+            SplitLines(piece, input.keepEnds, [&](size_t number, char* text, size_t size, bool overlong,
+                                                  const char* end) {
+                const char* problem =
+                    overlong ? NotATextTooLong.c_str() : ProblemWith(m_key, text, size, m_anyBytes);
+                if (problem)
+                    ++piece.failures;
+                piece.out.Append(prefix);
+                AppendNumber(piece.out, number);
+                piece.out.Append(": ", 2);
+                piece.out.Append(problem ? problem : "ok", std::strlen(problem ? problem : "ok"));
+                piece.out.Append(end, std::strlen(end));
+            });
+        },
+        [this](Piece& piece) {
+            m_failures += piece.failures;
+            m_sink(piece.out.Data(), piece.out.Size());
+            piece.out.Clear();
+        });
 }
 
 std::string JudgeText(const std::string& key, const std::string& text, bool anyBytes)
 {
-    return ProblemWith(key, text, anyBytes);
+    const char* problem = ProblemWith(key, text.c_str(), text.size(), anyBytes);
+    return problem ? problem : "";
 }
 
 }  // namespace zeltcrypt_tool

@@ -24,21 +24,12 @@
 namespace zeltcrypt_tool {
 namespace {
 
-// A CRLF line gives a CRLF line. New output ends its other lines as the
-// platform's text files do (CRLF on Windows).
-const char* LineEndFor(const char* inputEnd)
-{
-    return std::strcmp(inputEnd, "\r\n") == 0 ? inputEnd : platform::NewLine;
-}
-
 // Every line of the input name handed to lines (a Batch or a Check), read
 // from held when it is the file being rewritten in place. A file rewritten
 // in place keeps its bytes but the texts: its line ends, a last line
-// without one, its byte order mark (put into kept).
-// out, when given, takes what the lines made as they are read.
+// without one, its byte order mark (put into out first).
 template <typename Lines>
-void ReadLines(Lines& lines, const std::string& name, Output* held = nullptr, SecretBuffer* kept = nullptr,
-               Output* out = nullptr)
+void ReadLines(Lines& lines, const std::string& name, Output* held = nullptr)
 {
     InputFile input;
     if (held)
@@ -46,31 +37,24 @@ void ReadLines(Lines& lines, const std::string& name, Output* held = nullptr, Se
     else if (!input.Open(name))
         FailWithErrno(InputName(name), errno);
     LineReader reader(input);
-    for (size_t number = 1;; ++number) {
-        const LineReader::Got got = reader.Next();
-        if (number == 1 && reader.DroppedByteOrderMark()) {
-            if (kept)
-                kept->Append(ByteOrderMark, sizeof ByteOrderMark - 1);
-            else
-                Warn(InputName(name) + " starts with a UTF-8 byte order mark; it is no part of the first line");
-        }
-        const char* const end = kept ? reader.LineEndAsIs() : LineEndFor(reader.LineEnd());
-        switch (got) {
-        case LineReader::Got::Line:
-            lines.TakeLine(name, number, reader.Line(), end);
-            if (out)
-                out->Spill();
-            break;
-        case LineReader::Got::Overlong: lines.TakeOverlongLine(name, number, end); break;
-        case LineReader::Got::End: lines.Flush(); return;
-        case LineReader::Got::Error: {
-            const int error = errno;
-            lines.Flush();
-            FailWithErrno(InputName(name), error);
-        }
-        case LineReader::Got::Utf16: Fail(ExitRefused, Utf16Refusal(InputName(name), InputName(name)));
-        }
+    const std::function<void()> mark = [&] {
+        if (held)
+            held->Add(ByteOrderMark, sizeof ByteOrderMark - 1);
+        else
+            Warn(InputName(name) + " starts with a UTF-8 byte order mark; it is no part of the first line");
+    };
+    switch (lines.Read({name, reader, held != nullptr, mark})) {
+    case LineReader::Got::Lines:
+    case LineReader::Got::End: return;
+    case LineReader::Got::Error: FailWithErrno(InputName(name), errno);
+    case LineReader::Got::Utf16: Fail(ExitRefused, Utf16Refusal(InputName(name), InputName(name)));
     }
+}
+
+// What a batch or a report makes, into out as it is made.
+Sink Into(Output& out)
+{
+    return [&out](const char* bytes, size_t size) { out.Add(bytes, size); };
 }
 
 // The inputs, the outputs and the key texts of one command; the key texts
@@ -95,10 +79,7 @@ public:
     template <typename Lines>
     void Read(Lines& lines, size_t i)
     {
-        if (m_options.inPlace)
-            ReadLines(lines, m_inputs[i], &OutputFor(i), &OutputFor(i).Buffer(), &OutputFor(i));
-        else
-            ReadLines(lines, m_inputs[i], nullptr, nullptr, &OutputFor(i));
+        ReadLines(lines, m_inputs[i], m_options.inPlace ? &OutputFor(i) : nullptr);
     }
 
     // The key text is asked for twice when it will encipher.
@@ -198,26 +179,6 @@ struct ConversionCommand {
     bool Has(unsigned flag) const { return (flags & flag) != 0; }
 };
 
-// The length of each new text that a rekey made: a line of its outputs
-// (a new text is as long as the old one).
-std::vector<size_t> TextLengths(Job& job, const Options& options)
-{
-    std::vector<size_t> lengths;
-    for (size_t i = 0; i < (options.inPlace ? job.Inputs().size() : 1); ++i) {
-        const SecretBuffer& out = job.OutputFor(i).Buffer();
-        const std::string_view all(out.Data() ? out.Data() : "", out.Size());
-        for (size_t at = all.substr(0, 3) == ByteOrderMark ? 3 : 0; at < all.size();) {
-            size_t end = all.find('\n', at);
-            end = end == std::string_view::npos ? all.size() : end;
-            const size_t length = end - at - (end > at && all[end - 1] == '\r' ? 1 : 0);
-            if (length > 0)
-                lengths.push_back(length);
-            at = end + 1;
-        }
-    }
-    return lengths;
-}
-
 // Every line of every input converted, or nothing written.
 void Convert(const ConversionCommand& command, const Options& options)
 {
@@ -234,20 +195,23 @@ void Convert(const ConversionCommand& command, const Options& options)
     // htpasswd does, instead of being read as echoed lines.
     if (command.Has(AsksOnTerminal) && options.files.empty() && InputIsTerminal()) {
         const Secret password = AskTwiceIfNeeded({"Password: ", "Repeat the password: ", "password", 2});
-        Batch batch(command.conversion, keys, job.OutputFor(0).Buffer(), options.anyBytes);
+        Batch batch(command.conversion, keys, Into(job.OutputFor(0)), options.anyBytes);
         const std::string standardInput = "-";
         batch.TakeLine(standardInput, 1, password.Text(), LineEndFor("\n"));
-        batch.Flush();
         if (batch.Failures())
             Leave(ExitRefused);  // the line's message is said
         job.WriteAll();
         return;
     }
     size_t failures = 0;
+    std::vector<size_t> lengths;  // of the first new texts, for a rekey's evidence
     for (size_t i = 0; i < job.Inputs().size(); ++i) {
-        Batch batch(command.conversion, keys, job.OutputFor(i).Buffer(), options.anyBytes);
+        Batch batch(command.conversion, keys, Into(job.OutputFor(i)), options.anyBytes);
         job.Read(batch, i);
         failures += batch.Failures();
+        for (const size_t length : batch.FirstLengths())
+            if (lengths.size() < 3)
+                lengths.push_back(length);
         if (batch.NotUtf8())
             Say(InputName(job.Inputs()[i]) + " is not UTF-8 text; save it as UTF-8: " +
                 Utf8Advice(InputName(job.Inputs()[i]), false) + " (or give --any-bytes for raw bytes)");
@@ -255,7 +219,7 @@ void Convert(const ConversionCommand& command, const Options& options)
     if (failures)
         Fail(ExitRefused, std::to_string(failures) + " line(s) failed; nothing was written");
     if (command.Has(Rekeys))
-        RequireStrongEvidence(job.Key(), TextLengths(job, options), keyTyped);
+        RequireStrongEvidence(job.Key(), lengths, keyTyped);
     job.WriteAll();
 }
 
@@ -289,7 +253,9 @@ void CheckTexts(const Options& options)
     Job job(options, Output::Kind::Texts);
     job.TakeKey(false);
     RequireKeyId(options.fieldOptions.keyId, job.Key(), "key text", "--key-id");
-    Check check(job.Key(), job.OutputFor(0).Buffer(), options.anyBytes);
+    // The report is written as it is made, whatever the lines say.
+    job.OutputFor(0).WriteAsMade();
+    Check check(job.Key(), Into(job.OutputFor(0)), options.anyBytes);
     // A file that cannot be read is a failing file: its reason is said, and
     // the others are still checked.
     size_t unread = 0;

@@ -68,77 +68,111 @@ long InputFile::Read(char* into, size_t size)
     return platform::ReadSome(m_fd, into, size);
 }
 
-LineReader::LineReader(InputFile& input) : m_input(input)
-{
-    m_line.Reserve(MaxLine + 2);  // so that it never moves
-}
+LineReader::LineReader(InputFile& input) : m_input(input) {}
 
 LineReader::~LineReader()
 {
     zeltcrypt::Wipe(m_chunk, sizeof m_chunk);
 }
 
-LineReader::Got LineReader::Next()
+bool LineReader::Fill()
 {
-    m_line.Clear();
-    bool ended = false;
-    bool seen = false, overlong = false;
-    for (;;) {
-        if (m_at == m_have) {
-            const long got = m_input.Read(m_chunk, sizeof m_chunk);
-            if (got < 0)
-                return Got::Error;
-            if (got == 0) {
-                if (!seen)
-                    return Got::End;
-                break;  // a last line without a line end
-            }
-            m_at = 0;
-            m_have = static_cast<size_t>(got);
+    const long got = m_input.Read(m_chunk, sizeof m_chunk);
+    if (got <= 0) {
+        m_error = got < 0 ? errno : 0;
+        m_ended = true;
+        return false;
+    }
+    m_at = 0;
+    m_have = static_cast<size_t>(got);
+    if (!m_started) {
+        // The byte order mark is in the first read unless the input
+        // trickles in a byte at a time; then it is taken as bytes.
+        m_started = true;
+        const Start start = StartOf(m_chunk, m_have);
+        if (start == Start::Utf16) {
+            m_ended = true;
+            m_error = -1;
+            return false;
         }
-        if (!m_started) {
-            // The byte order mark is in the first read unless the input
-            // trickles in a byte at a time; then it is taken as bytes.
-            m_started = true;
-            const Start start = StartOf(m_chunk, m_have);
-            if (start == Start::Utf16)
-                return Got::Utf16;
-            if (start == Start::Utf8Mark) {
-                m_at = 3;
-                m_droppedMark = true;
-                if (m_at == m_have)
-                    continue;
-            }
+        if (start == Start::Utf8Mark) {
+            m_at = 3;
+            m_droppedMark = true;
         }
-        seen = true;
+    }
+    return true;
+}
+
+LineReader::Got LineReader::Next(SecretBuffer& piece, size_t& lines, const char*& endBefore)
+{
+    piece.Clear();
+    lines = 0;
+    endBefore = m_end;
+    piece.Append(m_carry.Data(), m_carry.Size());
+    m_carry.Clear();
+    size_t lineStart = 0;  // of the piece's unfinished line
+    while (!m_ended) {
+        if (m_at == m_have && !Fill())
+            break;
         const char* start = m_chunk + m_at;
         const size_t available = m_have - m_at;
-        const void* end = std::memchr(start, '\n', available);
-        const size_t taken = end ? static_cast<size_t>(static_cast<const char*>(end) - start) : available;
-        // Room for the line and the "\r" before its "\n".
-        if (!overlong && m_line.size() + taken > MaxLine + 1)
-            overlong = true;
-        if (!overlong)
-            m_line.Append(start, taken);
-        m_at += taken;
-        if (end) {
-            ++m_at;
-            ended = true;
-            break;
+        if (m_skipping) {
+            const auto* end = static_cast<const char*>(std::memchr(start, '\n', available));
+            if (!end) {
+                m_lastByte = start[available - 1];
+                m_at = m_have;
+                continue;
+            }
+            if (end > start)
+                m_lastByte = end[-1];
+            piece.Append(m_lastByte);
+            m_skipping = false;
+            m_at += static_cast<size_t>(end - start);  // the line end is taken below
+            continue;
+        }
+        const size_t before = piece.Size();
+        piece.Append(start, available);
+        m_at = m_have;
+        const char* added = piece.Data() + before;
+        size_t count = 0;  // a loop the compiler turns into vector compares
+        for (size_t i = 0; i < available; ++i)
+            count += added[i] == '\n';
+        lines += count;
+        if (count)
+            for (size_t i = available; i-- > 0;)
+                if (added[i] == '\n') {
+                    lineStart = before + i + 1;
+                    break;
+                }
+        if (piece.Size() - lineStart > MaxLine + 1) {
+            m_lastByte = piece.Data()[piece.Size() - 1];
+            piece.Shorten(lineStart + MaxLine + 1);
+            m_skipping = true;
+        }
+        if (piece.Size() >= PieceBytes && lineStart > 0) {
+            m_carry.Append(piece.Data() + lineStart, piece.Size() - lineStart);
+            piece.Shorten(lineStart);
+            m_end = lineStart >= 2 && piece.Data()[lineStart - 2] == '\r' ? "\r\n" : "\n";
+            return Got::Lines;
         }
     }
-    const size_t before = m_line.size();
-    if (!overlong)
-        DropCarriageReturn(m_line);
-    const bool crlf = m_line.size() < before;
-    m_ended = ended;
-    if (ended)  // a last line without one keeps the line end before it
-        m_lineEnd = crlf ? "\r\n" : "\n";
-    if (overlong || m_line.size() > MaxLine) {
-        m_line.Clear();
-        return Got::Overlong;
+    if (m_error == -1)
+        return Got::Utf16;
+    if (m_skipping) {  // an overlong last line without a line end
+        piece.Append(m_lastByte);
+        m_skipping = false;
     }
-    return Got::Line;
+    if (m_error && piece.Size() > 0) {
+        // The whole lines before the error first; the unfinished one is lost.
+        piece.Shorten(lineStart);
+        if (lineStart > 0)
+            return Got::Lines;
+    }
+    if (m_error) {
+        errno = m_error;
+        return Got::Error;
+    }
+    return piece.Size() > 0 ? Got::Lines : Got::End;
 }
 
 bool ReadKeyFileStart(const std::string& name, size_t limit, Secret& content)

@@ -59,37 +59,42 @@ private:
     bool m_owned = false;
 };
 
-// The lines of an input, each without its line end ("\n", and one "\r"
-// before it). Memory does not grow with a line: a line longer than MaxLine
-// bytes is reported as overlong and its bytes are skipped as they come. A
-// UTF-8 byte order mark at the start (Notepad's "UTF-8 with BOM") is no
-// part of the first line; a UTF-16 one means an input in another encoding.
+// The lines of an input, whole, a piece of about PieceBytes at a time.
+// Memory does not grow with a line: a line longer than MaxLine bytes is
+// cut short as its bytes come (to MaxLine + 2, its last byte kept, so that
+// it stays overlong and keeps its line end). A UTF-8 byte order mark at the
+// start (Notepad's "UTF-8 with BOM") is no part of the first line; a
+// UTF-16 one means an input in another encoding.
 class LineReader {
 public:
     static constexpr size_t MaxLine = 64;  // beyond every valid password and text
-    enum class Got { Line, Overlong, End, Error, Utf16 };
+    static constexpr size_t PieceBytes = 96 << 10;
+    enum class Got { Lines, End, Error, Utf16 };
 
     explicit LineReader(InputFile& input);
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
     ~LineReader();
 
-    Got Next();  // Error with errno set
-    const std::string& Line() const { return m_line.Text(); }
-    // The line end of the last line: "\r\n" or "\n" (for a last line
-    // without one, that of the line before), for an output that keeps them.
-    const char* LineEnd() const { return m_lineEnd; }
-    // The same, but "" for a last line without one: the line end as it is.
-    const char* LineEndAsIs() const { return m_ended ? m_lineEnd : ""; }
+    // The next lines into piece, in place of what it held: each ends with
+    // "\n" but the input's last, which may end without one. lines: how
+    // many "\n" they hold; endBefore: the line end of the line before them
+    // ("\r\n" or "\n"; "\n" before the first). Error with errno set; the
+    // lines read before an error come first.
+    Got Next(SecretBuffer& piece, size_t& lines, const char*& endBefore);
     bool DroppedByteOrderMark() const { return m_droppedMark; }
 
 private:
+    bool Fill();  // false at the end or with m_error set
+
     InputFile& m_input;
-    Secret m_line;
+    SecretBuffer m_carry;  // the unfinished line of the last piece
     char m_chunk[1 << 16];
     size_t m_at = 0, m_have = 0;
-    bool m_started = false, m_droppedMark = false, m_ended = true;
-    const char* m_lineEnd = "\n";
+    bool m_started = false, m_droppedMark = false, m_ended = false, m_skipping = false;
+    char m_lastByte = 0;  // of the overlong line being skipped
+    int m_error = 0;
+    const char* m_end = "\n";
 };
 
 // At most limit bytes from the start of a key file, ending after the first

@@ -6,10 +6,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace zeltcrypt_tool {
 namespace {
+
+// What waits in memory, at most, for an output that is written only at
+// the end: the whole output of most runs.
+constexpr size_t HeldInMemory = 8 << 20;
 
 std::string Said(const std::string& name, int error)
 {
@@ -22,6 +27,8 @@ Output::Output(std::string name, Kind kind) : m_name(std::move(name)), m_kind(ki
 
 Output::~Output()
 {
+    if (m_scratch >= 0)
+        platform::CloseDescriptor(m_scratch);
     const std::string left = m_file.Abandon();
     if (!left.empty())
         Warn("the temporary file " + FileName(left) + " could not be removed; remove it, it holds a copy of " +
@@ -84,25 +91,99 @@ void Output::FailToWrite(int error)
     Fail(ExitRefused, Said(m_name, error));
 }
 
-void Output::Spill()
+void Output::Add(const char* bytes, size_t size)
 {
     constexpr size_t GoodPart = 1 << 20;
-    if (m_standardOutput || !m_file.Streams() || m_buffer.Size() < GoodPart)
+    const bool streams = !m_standardOutput && m_file.Streams();
+    if (streams && size >= GoodPart / 16) {
+        // Large enough to be written as it stands, without a copy.
+        if (m_buffer.Size())
+            if (const int error = m_file.Append(m_buffer.Data(), m_buffer.Size(), RightsOfNewFile()))
+                FailToWrite(error);
+        m_buffer.Clear();
+        if (const int error = m_file.Append(bytes, size, RightsOfNewFile()))
+            FailToWrite(error);
         return;
-    if (const int error = m_file.Append(m_buffer.Data(), m_buffer.Size(), RightsOfNewFile()))
-        FailToWrite(error);
+    }
+    m_buffer.Append(bytes, size);
+    if (m_buffer.Size() < GoodPart)
+        return;
+    if (streams) {
+        if (const int error = m_file.Append(m_buffer.Data(), m_buffer.Size(), RightsOfNewFile()))
+            FailToWrite(error);
+        m_buffer.Clear();
+    } else if (m_asMade) {
+        WriteOut();
+        m_buffer.Clear();
+    } else if (m_buffer.Size() >= HeldInMemory) {
+        Hold();
+    }
+}
+
+// The buffer's bytes into the scratch file, which keeps them for Write.
+void Output::Hold()
+{
+    const std::string what = "a temporary file for " + OutputName(m_name);
+    if (m_scratch < 0 && (m_scratch = platform::CreateScratchFile()) < 0)
+        FailWithErrno(what, errno);
+    if (!platform::WriteAll(m_scratch, m_buffer.Data(), m_buffer.Size()))
+        FailWithErrno(what, errno);
     m_buffer.Clear();
+}
+
+// What the scratch file holds, whole lines at a time, as a console takes text.
+void Output::CopyHeldOut()
+{
+    const std::string what = "a temporary file for " + OutputName(m_name);
+    if (!platform::Rewind(m_scratch))
+        FailWithErrno(what, errno);
+    constexpr size_t Part = 1 << 20;
+    SecretBuffer part;
+    for (;;) {
+        const long got = platform::ReadSome(m_scratch, part.MakeRoom(Part), Part);
+        if (got < 0)
+            FailWithErrno(what, errno);
+        if (got == 0)
+            break;
+        part.Extend(static_cast<size_t>(got));
+        size_t end = part.Size();
+        while (end > 0 && part.Data()[end - 1] != '\n')
+            --end;
+        WriteBytes(part.Data(), end);
+        const size_t rest = part.Size() - end;
+        std::memmove(part.Data(), part.Data() + end, rest);
+        part.Shorten(rest);
+    }
+    WriteBytes(part.Data(), part.Size());
+    platform::CloseDescriptor(m_scratch);
+    m_scratch = -1;
+}
+
+// What the output holds, into standard output, a device or a FIFO.
+void Output::WriteOut()
+{
+    std::fflush(stdout);
+    if (m_scratch >= 0)
+        CopyHeldOut();
+    WriteBytes(m_buffer.Data(), m_buffer.Size());
+}
+
+void Output::WriteBytes(const char* bytes, size_t size)
+{
+    if (m_standardOutput) {
+        // Standard output may be a console, which takes text its own way.
+        if (!platform::WriteAll(1, bytes, size))
+            FailWithErrno(OutputName(m_name), errno);
+        return;
+    }
+    if (const int error = m_file.Write(bytes, size, RightsOfNewFile()))
+        FailToWrite(error);
 }
 
 void Output::Write()
 {
-    std::fflush(stdout);
-    if (m_standardOutput) {
-        // Standard output may be a console, which takes text its own way.
-        if (!platform::WriteAll(1, m_buffer.Data(), m_buffer.Size()))
-            FailWithErrno(OutputName(m_name), errno);
-        return;
-    }
+    if (m_standardOutput || !m_file.Streams())
+        return WriteOut();
     // The passwords are as readable as the file was: said, not changed,
     // since its owner chose who may read it.
     if (Exists() && m_kind == Kind::Passwords)

@@ -45,11 +45,16 @@ public:
     // so that it is the very file that is replaced. Fails with the reason said.
     int OpenForReading();
 
-    // A regular file is written as it is made: once the buffer holds a
-    // good part, its bytes go into the temporary file, so that memory does
-    // not grow with the output. Nothing is in place before Commit. Fails
-    // with the reason said.
-    void Spill();
+    // Bytes added at the end as they are made. A regular file is written
+    // as it is made: once the buffer holds a good part, its bytes go into
+    // the temporary file, so that memory does not grow with the output;
+    // nothing is in place before Commit. Fails with the reason said.
+    void Add(const char* bytes, size_t size);
+    // A report, which is written whatever follows: the others (standard
+    // output, a device, a FIFO) are written into as it is made too.
+    // Otherwise nothing reaches them before Write: what is more than a few
+    // megabytes waits in a scratch file (CreateScratchFile).
+    void WriteAsMade() { m_asMade = true; }
     // Writes the bytes: into the temporary file (synced) for a regular
     // file, straight into the others. Fails with the reason said.
     void Write();
@@ -65,10 +70,15 @@ public:
 private:
     Replacement::Rights RightsOfNewFile() const;
     [[noreturn]] void FailToWrite(int error);
+    void WriteOut();
+    void WriteBytes(const char* bytes, size_t size);
+    void Hold();
+    void CopyHeldOut();
 
     std::string m_name;
     Kind m_kind;
-    bool m_standardOutput = false;
+    bool m_standardOutput = false, m_asMade = false;
+    int m_scratch = -1;
     Replacement m_file;
     SecretBuffer m_buffer;
 };

@@ -1,6 +1,8 @@
 #include "Text.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace zeltcrypt_tool {
 namespace {
@@ -36,13 +38,26 @@ bool IsControl(unsigned code)
 
 }  // namespace
 
-TextFault FindTextFault(const std::string& bytes)
+TextFault FindTextFault(const char* bytes, size_t size)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    // Most passwords are printable ASCII, which needs no decoding: eight
+    // bytes at a time, a byte's top bit set in the mask when it is 0x80 or
+    // more, below 0x20 (the subtraction borrows) or 0x7F (the addition
+    // carries into it). Only a byte that is not printable borrows.
+    constexpr uint64_t Ones = 0x0101010101010101ull;
+    size_t i = 0;
+    for (uint64_t word; i + 8 <= size; i += 8) {
+        std::memcpy(&word, p + i, 8);
+        if ((word | (word - 0x20 * Ones) | (word + Ones)) & (0x80 * Ones))
+            break;
+    }
+    while (i < size && p[i] >= 0x20 && p[i] < 0x7F)
+        ++i;
     TextFault fault = TextFault::None;
-    for (size_t i = 0, length; i < bytes.size(); i += length) {
+    for (size_t length; i < size; i += length) {
         unsigned code = 0;
-        length = SequenceAt(p, bytes.size(), i, code);
+        length = SequenceAt(p, size, i, code);
         if (length == 0)
             return TextFault::NotUtf8;
         if (IsControl(code))

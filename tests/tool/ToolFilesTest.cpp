@@ -833,8 +833,10 @@ TEST_F(ToolTest, RekeyInPlaceKeepsModes)
     EXPECT_EQ(ModeOf(b), 0604);
 }
 
-// Memory does not grow with the file: the batch keeps a block of lines,
-// and an output file takes the results as they are made.
+// Memory does not grow with the file, whatever the command and the
+// output: pieces of lines are in hand, an output file takes the results as
+// they are made, check's report goes out as it is made, and what waits
+// for standard output beyond a few megabytes waits on disk.
 TEST_F(ToolTest, LargeBatchesTakeMemoryInProportion)
 {
 #if ZELTCRYPT_SANITIZED
@@ -842,17 +844,40 @@ TEST_F(ToolTest, LargeBatchesTakeMemoryInProportion)
 #endif
     if (!std::string(ZELTCRYPT_EMULATOR).empty())
         GTEST_SKIP() << "an emulator gives each of the tool's threads memory of its own";
-    std::string passwords;
-    while (passwords.size() < (24u << 20))
-        passwords += "password " + std::to_string(passwords.size()) + "\n";
-    const std::string input = File("large", passwords);
-    const Outcome small = Run({"encrypt", "--key-file", KeyFile("key", Key), "-o", m_dir + "/small.out"}, "pw\n");
-    const Outcome large = Run({"encrypt", "--key-file", KeyFile("key", Key), "-o", m_dir + "/large.out", input});
-    ASSERT_EQ(large.status, 0) << large.err;
-    EXPECT_LT(large.maxResidentKb - small.maxResidentKb, 16 * 1024)
-        << "input " << passwords.size() / 1024 << " KiB";
+    const std::string key = KeyFile("key", Key), newKey = KeyFile("new", NewKey);
+    std::string passwords, texts;
+    for (size_t i = 0; passwords.size() < (24u << 20); ++i) {
+        const std::string password = "password " + std::to_string(i);
+        passwords += password + "\n";
+        texts += EncryptedText(Key, password) + "\n";
+    }
+    const std::string passwordFile = File("passwords", passwords), textFile = File("texts", texts);
+    const Outcome small = Run({"encrypt", "--key-file", key, "-o", m_dir + "/small.out"}, "pw\n");
+    ASSERT_EQ(small.status, 0) << small.err;
+    RunOptions toFile;
+    toFile.stdoutPath = m_dir + "/stdout";
+    const struct Case {
+        std::vector<std::string> args;
+        const char* output;
+    } cases[] = {
+        {{"encrypt", "--key-file", key, "-o", m_dir + "/out", passwordFile}, "-o"},
+        {{"encrypt", "--key-file", key, passwordFile}, "standard output"},
+        {{"decrypt", "--key-file", key, "-o", m_dir + "/out", textFile}, "-o"},
+        {{"decrypt", "--key-file", key, textFile}, "standard output"},
+        {{"rekey", "--key-file", key, "--new-key-file", newKey, "-o", m_dir + "/out", textFile}, "-o"},
+        {{"rekey", "--key-file", key, "--new-key-file", newKey, textFile}, "standard output"},
+        {{"check", "--key-file", key, textFile}, "standard output"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(m_dir + "/out");
+        const Outcome large = Run(c.args, toFile);
+        ASSERT_EQ(large.status, 0) << c.args[0] << " " << large.err;
+        EXPECT_LT(large.maxResidentKb - small.maxResidentKb, 16 * 1024)
+            << c.args[0] << " to " << c.output << ", input " << (c.args[0] == "encrypt" ? passwords : texts).size() / 1024
+            << " KiB";
+    }
+    EXPECT_TRUE(Slurp(m_dir + "/stdout").rfind(textFile + ":1: ok\n" + textFile + ":2: ok\n", 0) == 0);
 }
-
 
 // A link loop is called one, not only in the system's words.
 TEST_F(ToolTest, ALinkLoopIsCalledOne)

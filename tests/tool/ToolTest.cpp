@@ -135,6 +135,44 @@ TEST_F(ToolTest, BatchWithABadLineWritesNothingAndNamesTheLine)
     }
 }
 
+// A run of many pieces, more than the output that waits in memory: every
+// result in its line's place, to standard output as into a file, and a
+// failure far in (an overlong line larger than a piece) named by its
+// number, with nothing written.
+TEST_F(ToolTest, LargeRunsKeepEveryLineInItsPlace)
+{
+    const std::string key = KeyFile("key", Key);
+    std::vector<std::string> passwords;
+    std::string input, texts, plain;
+    for (size_t i = 0; i < 300000; ++i) {
+        passwords.push_back(std::string(i % 8, '-') + "password " + std::to_string(i * 7919 % 1000003));
+        input += passwords.back() + (i % 2 ? "\r\n" : "\n");
+        texts += EncryptedText(Key, passwords.back()) + (i % 2 ? "\r\n" : NewLine);
+        plain += passwords.back() + (i % 2 ? "\r\n" : NewLine);
+    }
+    const std::string passwordFile = File("passwords", input);
+    const Outcome out = Run({"encrypt", "--key-file", key, passwordFile});
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_TRUE(out.out == texts) << out.out.size() << " bytes, " << texts.size() << " expected";
+    const Outcome file = Run({"encrypt", "--key-file", key, "-o", m_dir + "/texts", passwordFile});
+    ASSERT_EQ(file.status, 0) << file.err;
+    EXPECT_TRUE(Slurp(m_dir + "/texts") == texts);
+    const Outcome back = Run({"decrypt", "--key-file", key, m_dir + "/texts"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_TRUE(back.out == plain);
+
+    std::string bad = texts;
+    size_t at = 0;
+    for (int line = 1; line < 299990; ++line)
+        at = bad.find('\n', at) + 1;
+    bad.insert(at, std::string(200000, 'A') + "\n");
+    const Outcome refused = Run({"decrypt", "--key-file", key, File("bad", bad)});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, m_dir + "/bad:299990: text is longer than 32 bytes\n"
+                           "zeltcrypt: 1 line(s) failed; nothing was written\n");
+}
+
 TEST_F(ToolTest, KeyTextsAreRefusedOrWarnedAbout)
 {
     const std::string passwords = File("passwords", "pw\n");
@@ -427,6 +465,10 @@ TEST_F(ToolTest, CheckReportsEveryLineWithoutPasswords)
     EXPECT_EQ(lines[3], "-:4: ok");
     EXPECT_EQ(report.out.find("secret"), std::string::npos);
     EXPECT_EQ(Run({"check", "--key-file", key}, EncryptedText(Key, "fine") + "\n").status, 0);
+    // A CRLF line gives a CRLF line of the report, an overlong one too.
+    const std::string ok = EncryptedText(Key, "fine");
+    const Outcome crlf = Run({"check", "--key-file", key}, ok + "\r\n" + std::string(70, 'A') + "\r\n" + ok);
+    EXPECT_EQ(crlf.out, "-:1: ok\r\n-:2: not a text: longer than 32 bytes\r\n-:3: ok\r\n");
 }
 
 // A text that no encryptor wrote decodes leniently to bytes all the same;

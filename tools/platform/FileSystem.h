@@ -51,6 +51,14 @@ int OpenForReading(const std::string& name, bool waitForWriter = true);
 long ReadSome(int fd, char* into, size_t size);
 void CloseDescriptor(int fd);
 
+// A file of the caller's alone in the temporary folder (TMPDIR, else /tmp;
+// on Windows the user's own), open for reading and writing, that has no
+// name (O_TMPFILE, or removed at once) or loses it when it is closed
+// (Windows), so that it goes with the tool however it ends. -1 with errno set.
+int CreateScratchFile();
+// fd read and written from its start again. false with errno set.
+bool Rewind(int fd);
+
 // Who besides its owner may read a file, in the platform's terms: on
 // POSIX systems its permission bits, which let its group or others read
 // it; on Windows the group an access entry lets read it, by the name

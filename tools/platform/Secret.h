@@ -109,8 +109,26 @@ public:
     }
     void Append(const std::string& bytes) { Append(bytes.data(), bytes.size()); }
     void Append(char c) { Append(&c, 1); }
+    // Room for size more bytes, written in place and then counted in by
+    // Extend, so that a result is made where it is kept.
+    char* MakeRoom(size_t size)
+    {
+        if (m_size + size > m_capacity)
+            Grow(m_size + size);
+        return m_data + m_size;
+    }
+    void Extend(size_t size) { m_size += size; }
+    // The first size bytes kept, the rest wiped.
+    void Shorten(size_t size)
+    {
+        if (size < m_size) {
+            zeltcrypt::Wipe(m_data + size, m_size - size);
+            m_size = size;
+        }
+    }
 
     const char* Data() const { return m_data; }
+    char* Data() { return m_data; }
     size_t Size() const { return m_size; }
     // Empty again, its block kept and wiped.
     void Clear()

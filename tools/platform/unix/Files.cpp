@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace zeltcrypt_tool::platform {
 namespace {
@@ -93,6 +94,33 @@ long ReadSome(int fd, char* into, size_t size)
 void CloseDescriptor(int fd)
 {
     close(fd);
+}
+
+int CreateScratchFile()
+{
+    const char* folder = std::getenv("TMPDIR");
+    if (!folder || !*folder)
+        folder = "/tmp";
+#ifdef O_TMPFILE
+    // O_EXCL: it can never be given a name.
+    const int fd = open(folder, O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+#endif
+    std::string path = std::string(folder) + "/zeltcrypt-XXXXXX";
+    const int named = mkostemp(&path[0], O_CLOEXEC);  // mode 600
+    if (named >= 0 && unlink(path.c_str()) != 0) {
+        const int error = errno;
+        close(named);
+        errno = error;
+        return -1;
+    }
+    return named;
+}
+
+bool Rewind(int fd)
+{
+    return lseek(fd, 0, SEEK_SET) == 0;
 }
 
 std::optional<OtherReaders> OtherReadersOf(const std::string& name)

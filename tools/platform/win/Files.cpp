@@ -98,6 +98,34 @@ void CloseDescriptor(int fd)
     _close(fd);
 }
 
+int CreateScratchFile()
+{
+    wchar_t folder[MAX_PATH + 1], name[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"zc", 0, name) == 0) {
+        errno = TranslateError(GetLastError());
+        return -1;
+    }
+    // The user's temporary folder is the user's own; the file, made empty
+    // by GetTempFileNameW, is opened for nobody else and goes when closed.
+    const HANDLE file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = TranslateError(GetLastError());
+        DeleteFileW(name);
+        return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
+    if (fd < 0)
+        CloseHandle(file);
+    return fd;
+}
+
+bool Rewind(int fd)
+{
+    return _lseeki64(fd, 0, SEEK_SET) == 0;
+}
+
 std::optional<OtherReaders> OtherReadersOf(const std::string& name)
 {
     // The groups that every account on the machine is in; an entry for
