@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #if ZELTCRYPT_HAVE_LIBACL
 #include <acl/libacl.h>
@@ -65,8 +66,7 @@ TEST_F(ToolTest, OutputTargetsKeepWhatTheyAre)
     const bool root = geteuid() == 0;
     const std::string key = KeyFile("key", Key), passwords = File("passwords", "one\ntwo\n");
     const std::string texts = TextsOf(Key, {"one", "two"});
-    std::string fromFifo;
-    std::thread reader;
+    int fifoReader = -1;
     struct Case {
         const char* what;
         bool needsRoot;
@@ -94,13 +94,21 @@ TEST_F(ToolTest, OutputTargetsKeepWhatTheyAre)
          [&] {
              const std::string fifo = m_dir + "/fifo";
              mkfifo(fifo.c_str(), 0600);
-             reader = std::thread([&, fifo] { fromFifo = Slurp(fifo); });
+             // A reader that waits for no writer, read once the tool is
+             // done (the texts fit in the pipe): no thread of the test runs
+             // while the tool is forked, which an emulator may hang in.
+             fifoReader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+             EXPECT_GE(fifoReader, 0);
              return fifo;
          },
          0,
          [&](const std::string& name, const Outcome&) {
-             reader.join();
              EXPECT_TRUE(S_ISFIFO(LinkInfo(name).st_mode));
+             std::string fromFifo;
+             char got[4096];
+             for (ssize_t n; (n = read(fifoReader, got, sizeof got)) > 0;)
+                 fromFifo.append(got, static_cast<size_t>(n));
+             close(fifoReader);
              EXPECT_EQ(fromFifo, texts);
          }},
         {"a symbolic link", false,
@@ -702,17 +710,24 @@ TEST_F(ToolTest, LongLinesAreRefusedInBoundedMemory)
     const std::string key = KeyFile("key", Key), fifo = m_dir + "/pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const auto previous = std::signal(SIGPIPE, SIG_IGN);
-    std::thread writer([&] {
+    // The writer is a process, not a thread, so that the tool is not forked
+    // beside a thread (which an emulator may hang in). Once the tool is
+    // gone it can only fail to write, or wait for a reader that will never
+    // come; so it is ended then.
+    const std::string chunk(1 << 20, 'a');
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
         const int fd = open(fifo.c_str(), O_WRONLY);
-        const std::string chunk(1 << 20, 'a');
         for (int i = 0; i < 64 && write(fd, chunk.data(), chunk.size()) == static_cast<ssize_t>(chunk.size()); ++i) {
         }
-        close(fd);
-    });
+        _exit(0);
+    }
     RunOptions piped;
     piped.stdinPath = fifo;
     const Outcome r = Run({"encrypt", "--key-file", key}, piped);
-    writer.join();
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
     std::signal(SIGPIPE, previous);
     const Outcome small = Run({"encrypt", "--key-file", key}, "pw\n");
     EXPECT_EQ(r.status, 1);
