@@ -37,15 +37,23 @@ uint64_t InvertWide(uint64_t x)
 // The tree is laid out as a heap: node i has the children 2i and 2i + 1,
 // and the values and their inverses are the leaves, from InverseCount on.
 // No value is 0 mod 65537, so none needs a special case.
-void InvertLeaves(InverseTree& tree)
+// In two halves, up to the root's inverse and down from it, so that a
+// caller can put work that waits for neither between them.
+void InvertUpToRoot(InverseTree& tree)
 {
     constexpr int n = InverseCount;
     uint64_t* product = tree.product;
-    uint64_t* inverse = tree.inverse;
 #pragma GCC unroll 18
     for (int i = n - 1; i >= 1; --i)
         product[i] = MultiplyWide(product[2 * i], product[2 * i + 1]);
-    inverse[1] = InvertWide(product[1]);
+    tree.inverse[1] = InvertWide(product[1]);
+}
+
+void InvertDownToLeaves(InverseTree& tree)
+{
+    constexpr int n = InverseCount;
+    const uint64_t* product = tree.product;
+    uint64_t* inverse = tree.inverse;
 #pragma GCC unroll 18
     for (int i = 1; i < n; ++i) {
         inverse[2 * i] = MultiplyWide(inverse[i], product[2 * i + 1]);
@@ -179,8 +187,10 @@ void DecryptGroup(const ReadyKeys<IdeaDecryptionKeys>& keys, uint64_t& chain, co
 // words, the multiplicative ones as 1 to 65536. Decryption round
 // r undoes encryption round 8 - r. Its two additive subkeys trade places,
 // except in the outer half rounds, where no swap of the middle words lies
-// between. What needs no inverse is put first, so that it fills the slots
-// that the inversion's chain of products leaves idle.
+// between. What needs no inverse is put while the root is inverted, after
+// the root's products in the order of the instructions: there it fills the
+// slots that the root's chain of 16 products leaves idle, where put first
+// it held back the start of the whole chain.
 template <typename Put>
 __attribute__((always_inline)) inline void InvertInto(const IdeaSchedule& encryption, InverseTree& tree,
                                                       const Put& put)
@@ -191,6 +201,7 @@ __attribute__((always_inline)) inline void InvertInto(const IdeaSchedule& encryp
         leaf[2 * r] = WidenWord(e[6 * r]);
         leaf[2 * r + 1] = WidenWord(e[6 * r + 3]);
     }
+    InvertUpToRoot(tree);
 #pragma GCC unroll 9
     for (int r = 0; r <= Rounds; ++r) {
         const int from = 6 * (Rounds - r);
@@ -202,7 +213,7 @@ __attribute__((always_inline)) inline void InvertInto(const IdeaSchedule& encryp
             put(6 * r + 5, WidenWord(e[from - 1]));
         }
     }
-    InvertLeaves(tree);
+    InvertDownToLeaves(tree);
     const uint64_t* inverses = tree.inverse + InverseCount;
 #pragma GCC unroll 9
     for (int r = 0; r <= Rounds; ++r) {
