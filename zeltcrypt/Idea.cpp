@@ -5,6 +5,8 @@
 
 #include "Wipe.h"
 
+#include <type_traits>
+
 namespace zeltcrypt {
 namespace {
 
@@ -104,6 +106,20 @@ struct KeysOnTheWay {
     uint32_t AddendAt(int i) const { return keys.addend[i] = subkey[6 * (i / 2) + 1 + i % 2]; }
 };
 
+// The products that lie on a block's chain: for a single block of
+// decryption, which waits for that chain rather than for what it issues,
+// by the select; otherwise by the factor's own form. (Two and three blocks
+// side by side issue more than one; the select there gained two blocks a
+// few cycles and cost three as many.)
+template <int lanes, typename FactorType>
+__attribute__((always_inline)) inline uint64_t MultiplyOnChain(uint64_t a, const FactorType& factor)
+{
+    if constexpr (std::is_same_v<FactorType, OffsetFactor> && lanes == 1)
+        return MultiplyBySelect(a, factor);
+    else
+        return MultiplyByFactor(a, factor);
+}
+
 // The rounds on lanes blocks at once, each round applied to all of them
 // before the next, so that their independent chains overlap. With the count
 // fixed the words live in registers. Every word that leaves is 16 bits.
@@ -115,12 +131,12 @@ __attribute__((always_inline)) inline void RunRounds(const Keys& keys, Words (&x
         const auto f2 = keys.FactorAt(4 * r + 2), f3 = keys.FactorAt(4 * r + 3);
         const uint32_t k1 = keys.AddendAt(2 * r), k2 = keys.AddendAt(2 * r + 1);
         for (int l = 0; l < lanes; ++l) {
-            uint64_t x1 = MultiplyByFactor(x[l][0], f0);
+            uint64_t x1 = MultiplyOnChain<lanes>(x[l][0], f0);
             const uint64_t a2 = AddWords(x[l][1], k1);
             const uint64_t a3 = AddWords(x[l][2], k2);
             uint64_t x4 = MultiplyByFactor(x[l][3], f1);
             // The multiply-add structure, then the swap of the middle words.
-            uint64_t t0 = MultiplyByFactor(x1 ^ a3, f2);
+            uint64_t t0 = MultiplyOnChain<lanes>(x1 ^ a3, f2);
             const uint64_t t1 = MultiplySumByFactor(t0, a2 ^ x4, f3);
             t0 = AddWords(t0, t1);
             x1 ^= t1;
@@ -147,10 +163,10 @@ __attribute__((always_inline)) inline void RunRounds(const Keys& keys, Words (&x
     const uint32_t k1 = keys.AddendAt(2 * Rounds), k2 = keys.AddendAt(2 * Rounds + 1);
     for (int l = 0; l < lanes; ++l) {
         const uint64_t x2 = x[l][1];
-        x[l][0] = MultiplyByFactor(x[l][0], f0);
+        x[l][0] = MultiplyOnChain<lanes>(x[l][0], f0);
         x[l][1] = AddWords(x[l][2], k1);
         x[l][2] = AddWords(x2, k2);
-        x[l][3] = MultiplyByFactor(x[l][3], f1);
+        x[l][3] = MultiplyOnChain<lanes>(x[l][3], f1);
     }
 }
 
