@@ -311,8 +311,11 @@ void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, bool ke
     chain = JoinBlock(x[0]);
 }
 
-void DecryptIdeaCbc(const IdeaDecryptionKeys& keys, uint64_t& chain, const unsigned char* in, unsigned char* out,
-                    int blocks)
+// At the start of a cache line, so that where its rounds' loops lie does
+// not depend on the size of the code before it: a change elsewhere in the
+// library had moved them and cost decryption up to 22 cycles a call.
+__attribute__((aligned(64))) void DecryptIdeaCbc(const IdeaDecryptionKeys& keys, uint64_t& chain,
+                                                 const unsigned char* in, unsigned char* out, int blocks)
 {
     for (int at = 0; at < blocks; at += Lanes) {
         const unsigned char* from = in + IdeaBlockSize * at;
