@@ -1,6 +1,6 @@
 // What the two exports share at the C boundary: bounded measuring, the
-// working buffers, the output convention, and a body run apart whose stack
-// is burnt and whose registers are cleared once it returns.
+// working buffers, and a body run apart whose stack is burnt and whose
+// registers are cleared once it returns.
 #pragma once
 
 #include "zeltcrypt/zeltcrypt.h"
@@ -105,15 +105,6 @@ inline void CopyKeyIn(WorkBuffers& buffers, const char* key, int length)
         std::memcpy(buffers.key, key, IdeaKeyLength);
     else
         std::memcpy(buffers.key, key, static_cast<size_t>(length));
-}
-
-// The output convention: exactly outSize bytes, as strncpy writes them,
-// for a result of length bytes with no zero byte among them.
-inline void CopyOut(char* out, int outSize, const char* result, int length)
-{
-    const size_t size = static_cast<size_t>(outSize), copied = length < outSize ? static_cast<size_t>(length) : size;
-    std::memcpy(out, result, copied);
-    std::memset(out + copied, 0, size - copied);
 }
 
 // On the exports: the registers that a call may change are zeroed as it

@@ -49,10 +49,10 @@ ZELTCRYPT_APART int EncryptWithChecks(const char* key, const char* password, cha
                      CbcState::LeftForTheBurn) != 0)
         return ZELTCRYPT_FAILED;
 
-    // The cipher bytes may hold zero bytes; they are encoded by count.
-    char text[ZELTCRYPT_TEXT_MAX];
-    Base64EncodeTo(cipher, static_cast<size_t>(padded), text);
-    CopyOut(out, outSize, text, textLength);
+    // The cipher bytes may hold zero bytes; they are encoded by count,
+    // straight into out, which the check above gave room for the text.
+    Base64EncodeTo(cipher, static_cast<size_t>(padded), out);
+    std::memset(out + textLength, 0, static_cast<size_t>(outSize - textLength));
     return ZELTCRYPT_OK;
 }
 

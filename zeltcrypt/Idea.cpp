@@ -5,6 +5,8 @@
 
 #include "Wipe.h"
 
+#include <type_traits>
+
 namespace zeltcrypt {
 namespace {
 
@@ -37,15 +39,23 @@ uint64_t InvertWide(uint64_t x)
 // The tree is laid out as a heap: node i has the children 2i and 2i + 1,
 // and the values and their inverses are the leaves, from InverseCount on.
 // No value is 0 mod 65537, so none needs a special case.
-void InvertLeaves(InverseTree& tree)
+// In two halves, up to the root's inverse and down from it, so that a
+// caller can put work that waits for neither between them.
+void InvertUpToRoot(InverseTree& tree)
 {
     constexpr int n = InverseCount;
     uint64_t* product = tree.product;
-    uint64_t* inverse = tree.inverse;
 #pragma GCC unroll 18
     for (int i = n - 1; i >= 1; --i)
         product[i] = MultiplyWide(product[2 * i], product[2 * i + 1]);
-    inverse[1] = InvertWide(product[1]);
+    tree.inverse[1] = InvertWide(product[1]);
+}
+
+void InvertDownToLeaves(InverseTree& tree)
+{
+    constexpr int n = InverseCount;
+    const uint64_t* product = tree.product;
+    uint64_t* inverse = tree.inverse;
 #pragma GCC unroll 18
     for (int i = 1; i < n; ++i) {
         inverse[2 * i] = MultiplyWide(inverse[i], product[2 * i + 1]);
@@ -96,6 +106,20 @@ struct KeysOnTheWay {
     uint32_t AddendAt(int i) const { return keys.addend[i] = subkey[6 * (i / 2) + 1 + i % 2]; }
 };
 
+// The products that lie on a block's chain: for a single block of
+// decryption, which waits for that chain rather than for what it issues,
+// by the select; otherwise by the factor's own form. (Two and three blocks
+// side by side issue more than one; the select there gained two blocks a
+// few cycles and cost three as many.)
+template <int lanes, typename FactorType>
+__attribute__((always_inline)) inline uint64_t MultiplyOnChain(uint64_t a, const FactorType& factor)
+{
+    if constexpr (std::is_same_v<FactorType, OffsetFactor> && lanes == 1)
+        return MultiplyBySelect(a, factor);
+    else
+        return MultiplyByFactor(a, factor);
+}
+
 // The rounds on lanes blocks at once, each round applied to all of them
 // before the next, so that their independent chains overlap. With the count
 // fixed the words live in registers. Every word that leaves is 16 bits.
@@ -107,12 +131,12 @@ __attribute__((always_inline)) inline void RunRounds(const Keys& keys, Words (&x
         const auto f2 = keys.FactorAt(4 * r + 2), f3 = keys.FactorAt(4 * r + 3);
         const uint32_t k1 = keys.AddendAt(2 * r), k2 = keys.AddendAt(2 * r + 1);
         for (int l = 0; l < lanes; ++l) {
-            uint64_t x1 = MultiplyByFactor(x[l][0], f0);
+            uint64_t x1 = MultiplyOnChain<lanes>(x[l][0], f0);
             const uint64_t a2 = AddWords(x[l][1], k1);
             const uint64_t a3 = AddWords(x[l][2], k2);
             uint64_t x4 = MultiplyByFactor(x[l][3], f1);
             // The multiply-add structure, then the swap of the middle words.
-            uint64_t t0 = MultiplyByFactor(x1 ^ a3, f2);
+            uint64_t t0 = MultiplyOnChain<lanes>(x1 ^ a3, f2);
             const uint64_t t1 = MultiplySumByFactor(t0, a2 ^ x4, f3);
             t0 = AddWords(t0, t1);
             x1 ^= t1;
@@ -139,10 +163,10 @@ __attribute__((always_inline)) inline void RunRounds(const Keys& keys, Words (&x
     const uint32_t k1 = keys.AddendAt(2 * Rounds), k2 = keys.AddendAt(2 * Rounds + 1);
     for (int l = 0; l < lanes; ++l) {
         const uint64_t x2 = x[l][1];
-        x[l][0] = MultiplyByFactor(x[l][0], f0);
+        x[l][0] = MultiplyOnChain<lanes>(x[l][0], f0);
         x[l][1] = AddWords(x[l][2], k1);
         x[l][2] = AddWords(x2, k2);
-        x[l][3] = MultiplyByFactor(x[l][3], f1);
+        x[l][3] = MultiplyOnChain<lanes>(x[l][3], f1);
     }
 }
 
@@ -179,8 +203,10 @@ void DecryptGroup(const ReadyKeys<IdeaDecryptionKeys>& keys, uint64_t& chain, co
 // words, the multiplicative ones as 1 to 65536. Decryption round
 // r undoes encryption round 8 - r. Its two additive subkeys trade places,
 // except in the outer half rounds, where no swap of the middle words lies
-// between. What needs no inverse is put first, so that it fills the slots
-// that the inversion's chain of products leaves idle.
+// between. What needs no inverse is put while the root is inverted, after
+// the root's products in the order of the instructions: there it fills the
+// slots that the root's chain of 16 products leaves idle, where put first
+// it held back the start of the whole chain.
 template <typename Put>
 __attribute__((always_inline)) inline void InvertInto(const IdeaSchedule& encryption, InverseTree& tree,
                                                       const Put& put)
@@ -191,6 +217,7 @@ __attribute__((always_inline)) inline void InvertInto(const IdeaSchedule& encryp
         leaf[2 * r] = WidenWord(e[6 * r]);
         leaf[2 * r + 1] = WidenWord(e[6 * r + 3]);
     }
+    InvertUpToRoot(tree);
 #pragma GCC unroll 9
     for (int r = 0; r <= Rounds; ++r) {
         const int from = 6 * (Rounds - r);
@@ -202,7 +229,7 @@ __attribute__((always_inline)) inline void InvertInto(const IdeaSchedule& encryp
             put(6 * r + 5, WidenWord(e[from - 1]));
         }
     }
-    InvertLeaves(tree);
+    InvertDownToLeaves(tree);
     const uint64_t* inverses = tree.inverse + InverseCount;
 #pragma GCC unroll 9
     for (int r = 0; r <= Rounds; ++r) {
@@ -284,8 +311,11 @@ void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, bool ke
     chain = JoinBlock(x[0]);
 }
 
-void DecryptIdeaCbc(const IdeaDecryptionKeys& keys, uint64_t& chain, const unsigned char* in, unsigned char* out,
-                    int blocks)
+// At the start of a cache line, so that where its rounds' loops lie does
+// not depend on the size of the code before it: a change elsewhere in the
+// library had moved them and cost decryption up to 22 cycles a call.
+__attribute__((aligned(64))) void DecryptIdeaCbc(const IdeaDecryptionKeys& keys, uint64_t& chain,
+                                                 const unsigned char* in, unsigned char* out, int blocks)
 {
     for (int at = 0; at < blocks; at += Lanes) {
         const unsigned char* from = in + IdeaBlockSize * at;

@@ -143,6 +143,20 @@ inline uint64_t MultiplyByFactor(uint64_t a, const OffsetFactor& factor)
     return (DecrementWord(a) * factor.scaled + factor.offset) >> 48;
 }
 
+// The same product by a select in place of the decrement, for callers
+// bound by one chain rather than by what they issue (a single block of
+// CBC decryption): a cycle less on the chain, three instructions more.
+// The zero case's addend comes from the scaled factor itself, while the
+// multiplication runs: with scaled = B * (2^48 - 2^32 + 2^16),
+// 2^48 - scaled = (1 - B) << 48 + B * (2^32 - 2^16), and the second term
+// is below 2^48, so the top 16 bits are 1 - b, as Factor's zeroCase.
+template <typename Select = NativeSelect>
+inline uint64_t MultiplyBySelect(uint64_t a, const OffsetFactor& factor)
+{
+    const uint64_t addend = Select::IfZero(a, (uint64_t{1} << 48) - factor.scaled, NonZeroAddend);
+    return (a * factor.scaled + addend) >> 48;
+}
+
 // x * y mod 65537 where both are data, given as 1 to 65536 rather than as
 // 16-bit words; the result is in the same form (never 0 mod 65537, as
 // 65537 is prime).

@@ -118,7 +118,7 @@ TEST(Idea, EveryFormOfTheProductMatchesPlainArithmetic)
         offsetFactors[b] = zeltcrypt::PrepareOffsetFactor(zeltcrypt::WidenWord(b));
     }
     std::atomic<size_t> next{0};
-    constexpr int Forms = 7;
+    constexpr int Forms = 9;
     std::atomic<uint64_t> mismatches[Forms] = {}, firstRow[Forms];
     for (auto& row : firstRow)
         row = ~0ull;
@@ -140,6 +140,8 @@ TEST(Idea, EveryFormOfTheProductMatchesPlainArithmetic)
                 // a as either addend of the sum, the other 0.
                 wrong[6] += zeltcrypt::MultiplySumByFactor(a, 0, offsetFactors[b]) != expected;
                 wrong[6] += zeltcrypt::MultiplySumByFactor(0, a, offsetFactors[b]) != expected;
+                wrong[7] += zeltcrypt::MultiplyBySelect<zeltcrypt::NativeSelect>(a, offsetFactors[b]) != expected;
+                wrong[8] += zeltcrypt::MultiplyBySelect<zeltcrypt::MaskSelect>(a, offsetFactors[b]) != expected;
             }
             for (int form = 0; form < Forms; ++form)
                 if (wrong[form]) {
@@ -158,7 +160,9 @@ TEST(Idea, EveryFormOfTheProductMatchesPlainArithmetic)
                                 "product by a prepared factor, masks",
                                 "product of two data words, native select", "product of two data words, masks",
                                 "sum of two words", "product by a factor with its zero case in the offset",
-                                "product of a sum by such a factor"};
+                                "product of a sum by such a factor",
+                                "product by such a factor with a select, native",
+                                "product by such a factor with a select, masks"};
     for (int form = 0; form < Forms; ++form)
         EXPECT_EQ(mismatches[form].load(), 0u) << names[form] << ": first wrong row a = " << firstRow[form].load();
     EXPECT_EQ(MultiplyMod65537(0, 0), 1u);  // 65536 * 65536 = (-1)^2
