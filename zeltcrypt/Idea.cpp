@@ -109,8 +109,7 @@ struct KeysOnTheWay {
 // The products that lie on a block's chain: for a single block of
 // decryption, which waits for that chain rather than for what it issues,
 // by the select; otherwise by the factor's own form. (Two and three blocks
-// side by side issue more than one; the select there gained two blocks a
-// few cycles and cost three as many.)
+// side by side issue more than one, and two with the select were slower.)
 template <int lanes, typename FactorType>
 __attribute__((always_inline)) inline uint64_t MultiplyOnChain(uint64_t a, const FactorType& factor)
 {
@@ -206,7 +205,7 @@ void DecryptGroup(const ReadyKeys<IdeaDecryptionKeys>& keys, uint64_t& chain, co
 // between. What needs no inverse is put while the root is inverted, after
 // the root's products in the order of the instructions: there it fills the
 // slots that the root's chain of 16 products leaves idle, where put first
-// it held back the start of the whole chain.
+// it came before the start of the whole chain.
 template <typename Put>
 __attribute__((always_inline)) inline void InvertInto(const IdeaSchedule& encryption, InverseTree& tree,
                                                       const Put& put)
