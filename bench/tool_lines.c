@@ -2,7 +2,7 @@
  * command, into a file (-o) and to standard output: lines a second on every
  * core and on one, its peak memory, and, on one core, its time against the
  * library's own for the calls a line needs, made here in memory on the same
- * lines.
+ * lines (the least of three runs of each, taken in turn).
  *
  *     build/test/bench/tool_lines build/test/tools/zeltcrypt [LINES]
  *
@@ -158,10 +158,11 @@ int main(int argc, char** argv)
     } rows[] = {{"encrypt", 1}, {"decrypt", 1}, {"rekey", 1}, {"check", 0},
                 {"encrypt", 0}, {"decrypt", 0}, {"rekey", 0}};
     enum { Rows = sizeof rows / sizeof *rows };
-    double all[Rows], one[Rows], peak[Rows], unused;
+    double all[Rows], one[Rows], calls[Rows], peak[Rows], unused;
+    char* argsOf[Rows][10];
     for (size_t r = 0; r < Rows; ++r) {
         const char* command = rows[r].command;
-        char* args[10];
+        char** args = argsOf[r];
         int n = 0;
         args[n++] = argv[1];
         args[n++] = (char*)command;
@@ -178,7 +179,6 @@ int main(int argc, char** argv)
         args[n++] = strcmp(command, "encrypt") == 0 ? passwordsFile : textsFile;
         args[n] = NULL;
         all[r] = RunTool(args, 0, &peak[r]);
-        one[r] = RunTool(args, 1, &unused);
         unlink(outFile);
     }
 
@@ -197,13 +197,29 @@ int main(int argc, char** argv)
         if (!passwords[i] || !texts[i])
             Fail("strdup");
     }
+    /* On one core, the tool's run and the same calls in memory in turn,
+     * the least of three of each, so that both meet the same load of a
+     * shared machine. */
+    cpu_set_t here;
+    CPU_ZERO(&here);
+    CPU_SET(sched_getcpu(), &here);
+    if (sched_setaffinity(0, sizeof here, &here) != 0)
+        Fail("sched_setaffinity");
+    for (size_t r = 0; r < Rows; ++r) {
+        for (int repetition = 0; repetition < 3; ++repetition) {
+            const double tool = RunTool(argsOf[r], 0, &unused);
+            const double library = TimeCalls(rows[r].command, passwords, texts, lines);
+            one[r] = repetition == 0 || tool < one[r] ? tool : one[r];
+            calls[r] = repetition == 0 || library < calls[r] ? library : calls[r];
+            unlink(outFile);
+        }
+    }
     printf("%zu lines; seconds are wall time, memory the tool's peak resident set\n", lines);
     printf("%-8s %-7s %14s %10s %14s %16s\n", "command", "output", "lines/s, all", "peak MiB", "lines/s, one",
            "one core/calls");
     for (size_t r = 0; r < Rows; ++r)
         printf("%-8s %-7s %14.0f %10.1f %14.0f %15.2fx\n", rows[r].command, rows[r].toFile ? "file" : "stdout",
-               (double)lines / all[r], peak[r], (double)lines / one[r],
-               one[r] / TimeCalls(rows[r].command, passwords, texts, lines));
+               (double)lines / all[r], peak[r], (double)lines / one[r], one[r] / calls[r]);
     for (size_t i = 0; i < lines; ++i) {
         free(passwords[i]);
         free(texts[i]);

@@ -78,9 +78,9 @@ bool Holds(const char* bytes, size_t size, char c)
 const char* JudgeResult(const std::string& key, const char* text, size_t textSize, const char* password,
                         size_t size, bool anyBytes)
 {
-    if (Holds(password, size, '\r') || Holds(password, size, '\n'))
-        return NotAPassword;
-    if (!anyBytes && FindTextFault(password, size) != TextFault::None)
+    // Text without control characters holds no line break.
+    if (anyBytes ? Holds(password, size, '\r') || Holds(password, size, '\n')
+                 : FindTextFault(password, size) != TextFault::None)
         return NotAPassword;
     // The deciphered bytes were the password and spaces up to the text's
     // padded length, unless a zero byte ended them early.
@@ -261,7 +261,9 @@ void SplitLines(Piece& piece, bool keepEnds, const Line& line)
     }
 }
 
-void AppendNumber(SecretBuffer& out, size_t number)
+// "NAME:LINE: verdict" and the line end, made in place at the end of out.
+void AppendReportLine(SecretBuffer& out, const std::string& prefix, size_t number, const char* verdict,
+                      const char* end)
 {
     char digits[24];
     size_t n = 0;
@@ -269,7 +271,18 @@ void AppendNumber(SecretBuffer& out, size_t number)
         digits[sizeof digits - ++n] = static_cast<char>('0' + number % 10);
         number /= 10;
     } while (number);
-    out.Append(digits + sizeof digits - n, n);
+    const size_t verdictSize = std::strlen(verdict), endSize = std::strlen(end);
+    const size_t size = prefix.size() + n + 2 + verdictSize + endSize;
+    char* at = out.MakeRoom(size);
+    std::memcpy(at, prefix.data(), prefix.size());
+    at += prefix.size();
+    std::memcpy(at, digits + sizeof digits - n, n);
+    at += n;
+    *at++ = ':';
+    *at++ = ' ';
+    std::memcpy(at, verdict, verdictSize);
+    std::memcpy(at + verdictSize, end, endSize);
+    out.Extend(size);
 }
 
 }  // namespace
@@ -389,11 +402,7 @@ LineReader::Got Check::Read(const Input& input)
                     overlong ? NotATextTooLong.c_str() : ProblemWith(m_key, text, size, m_anyBytes);
                 if (problem)
                     ++piece.failures;
-                piece.out.Append(prefix);
-                AppendNumber(piece.out, number);
-                piece.out.Append(": ", 2);
-                piece.out.Append(problem ? problem : "ok", std::strlen(problem ? problem : "ok"));
-                piece.out.Append(end, std::strlen(end));
+                AppendReportLine(piece.out, prefix, number, problem ? problem : "ok", end);
             });
         },
         [this](Piece& piece) {
