@@ -73,8 +73,9 @@ void CopyPasswordOut(char* out, int outSize, unsigned char* plain, int decoded, 
 // MeasurePassword and CopyPasswordOut in one, 16 bytes at a time, for an
 // out with room for the whole buffer: the flags of all 24 bytes come from
 // two compares each, the kept bytes are masked in registers and stored
-// with the buffer's zeros after them, with no call of the C library and no
-// word stored only to be loaded again. The words are loaded as the cipher
+// with the buffer's zeros after them: no word is stored only to be loaded
+// again, and the C library is called only for the zeros of an out larger
+// than the buffer. The words are loaded as the cipher
 // stored them, 8 bytes at a time, so that its stores are forwarded.
 void TrimIntoOut(char* out, int outSize, const unsigned char* plain, int decoded)
 {
