@@ -9,6 +9,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zeltcrypt {
 namespace {
@@ -66,6 +69,41 @@ void CopyPasswordOut(char* out, int outSize, unsigned char* plain, int decoded, 
     std::memset(out + chosen, 0, static_cast<size_t>(outSize - chosen));
 }
 
+#if defined(__SSE2__)
+// MeasurePassword and CopyPasswordOut in one, 16 bytes at a time, for an
+// out with room for the whole buffer: the flags of all 24 bytes come from
+// two compares each, the kept bytes are masked in registers and stored
+// with the buffer's zeros after them: no word is stored only to be loaded
+// again, and the C library is called only for the zeros of an out larger
+// than the buffer. The words are loaded as the cipher
+// stored them, 8 bytes at a time, so that its stores are forwarded.
+void TrimIntoOut(char* out, int outSize, const unsigned char* plain, int decoded)
+{
+    static_assert(WorkBufferSize == 33, "two vectors and a terminating zero");
+    const __m128i low = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(plain)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(plain + 8)));
+    const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(plain + 16));  // bytes 24 on zero
+    const __m128i zero = _mm_setzero_si128(), space = _mm_set1_epi8(' ');
+    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero)) |
+                                                _mm_movemask_epi8(_mm_cmpeq_epi8(high, zero)) << 16) |
+                          ~0u << decoded;  // high's bytes 24 on end it too: ends is never 0
+    const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, space)) |
+                                                  _mm_movemask_epi8(_mm_cmpeq_epi8(high, space)) << 16);
+    const unsigned kept = (ends - 1) & ~ends & ~spaces;  // the bytes before the first end, but spaces
+    const unsigned none = static_cast<unsigned>((static_cast<uint64_t>(kept) - 1) >> 63);
+    const int length = 32 - __builtin_clz(kept | 1u) - static_cast<int>(none);
+    const __m128i lengths = _mm_set1_epi8(static_cast<char>(length));
+    const __m128i lowKept = _mm_cmpgt_epi8(lengths, _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m128i highKept =
+        _mm_cmpgt_epi8(lengths, _mm_setr_epi8(16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(low, lowKept));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_and_si128(high, highKept));
+    out[32] = '\0';
+    if (outSize > WorkBufferSize)
+        std::memset(out + WorkBufferSize, 0, static_cast<size_t>(outSize - WorkBufferSize));
+}
+#endif
+
 ZELTCRYPT_APART int DecryptWithChecks(const char* key, const char* text, char* out, int outSize)
 {
     if (!key || !text || !out || outSize <= 0)
@@ -91,6 +129,12 @@ ZELTCRYPT_APART int DecryptWithChecks(const char* key, const char* text, char* o
     if (IdeaCbcCrypt(buffers.key, IdeaKeyLength, ModeDecrypt, bytes, decoded, buffers.plain,
                      CbcState::LeftForTheBurn) != 0)
         return ZELTCRYPT_FAILED;
+#if defined(__SSE2__)
+    if (outSize >= WorkBufferSize) {
+        TrimIntoOut(out, outSize, buffers.plain, decoded);
+        return ZELTCRYPT_OK;
+    }
+#endif
     CopyPasswordOut(out, outSize, buffers.plain, decoded, MeasurePassword(buffers.plain, decoded));
     return ZELTCRYPT_OK;
 }

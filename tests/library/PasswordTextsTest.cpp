@@ -33,3 +33,27 @@ TEST(PasswordTexts, BothExportsGiveTheFrozenAnswers)
     EXPECT_EQ(encrypted, 1200);
     EXPECT_EQ(decrypted, 800);
 }
+
+// The whole of out, not only up to its first zero: the password's bytes,
+// then zeros to outSize, for an out just long enough, the usual size, and
+// a larger one, each filled with CallFill before the call.
+TEST(PasswordTexts, DecryptionFillsTheWholeOfOutAtEverySize)
+{
+    for (const auto& row : ReadVectors("password_texts.tsv")) {
+        if (row[0] != "D")
+            continue;
+        const std::string key = StringOfHex(row[1]), text = StringOfHex(row[2]);
+        const std::string password = StringOfHex(row[3]);
+        const int least = static_cast<int>(3 * text.size() / 4);
+        for (const int outSize : {least > 0 ? least : 1, ZELTCRYPT_OUT_SIZE - 1, ZELTCRYPT_OUT_SIZE, 40, 100}) {
+            if (outSize < least)
+                continue;
+            std::string expected = password.substr(0, static_cast<size_t>(outSize));
+            expected.resize(static_cast<size_t>(outSize), '\0');
+            const CallResult r = CallExport(DecryptPassword, key.c_str(), text.c_str(), outSize);
+            ASSERT_EQ(r.code, ZELTCRYPT_OK);
+            EXPECT_EQ(ToHex(BytesOf(r.out)), ToHex(BytesOf(expected))) << "key " << row[1] << " text " << text
+                                                                     << " out of " << outSize;
+        }
+    }
+}
