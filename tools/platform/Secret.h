@@ -102,6 +102,9 @@ public:
 
     void Append(const char* bytes, size_t size)
     {
+        // An empty buffer has no block yet, and memcpy may not be given none.
+        if (size == 0)
+            return;
         if (m_size + size > m_capacity)
             Grow(m_size + size);
         std::memcpy(m_data + m_size, bytes, size);
