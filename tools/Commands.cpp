@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "Batch.h"
+#include "Check.h"
 #include "Evidence.h"
 #include "fields/FieldOptions.h"
 #include "Files.h"

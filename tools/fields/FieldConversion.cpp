@@ -2,9 +2,9 @@
 // what fails is said with its file, line, column and path.
 #include "fields/FieldRun.h"
 
-#include "Batch.h"
 #include "Messages.h"
 #include "Text.h"
+#include "Verdicts.h"
 #include "fields/Values.h"
 #include "platform/Platform.h"
 

@@ -1,9 +1,9 @@
 #include "fields/Values.h"
 
-#include "Batch.h"
 #include "platform/Secret.h"
 #include "Text.h"
 #include "TextFormat.h"
+#include "Verdicts.h"
 #include "zeltcrypt/zeltcrypt.h"
 
 #include <stdexcept>
