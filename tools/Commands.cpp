@@ -5,22 +5,17 @@
 #include "Evidence.h"
 #include "fields/FieldOptions.h"
 #include "Files.h"
-#include "InPlace.h"
+#include "Job.h"
 #include "KeyId.h"
-#include "KeyText.h"
 #include "Messages.h"
 #include "Output.h"
 #include "platform/Secret.h"
 #include "Terminal.h"
-#include "platform/Platform.h"
-#include "TextFormat.h"
-#include "zeltcrypt/zeltcrypt.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <memory>
-#include <string_view>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace zeltcrypt_tool {
 namespace {
@@ -57,114 +52,6 @@ Sink Into(Output& out)
 {
     return [&out](const char* bytes, size_t size) { out.Add(bytes, size); };
 }
-
-// The inputs, the outputs and the key texts of one command; the key texts
-// are wiped however it ends.
-class Job {
-public:
-    // outputIsInput: what to add when an output is also an input.
-    Job(const Options& options, Output::Kind kind, const char* outputIsInput = "")
-        : m_options(options), m_outputIsInput(outputIsInput)
-    {
-        m_inputs = options.files.empty() ? std::vector<std::string>{"-"} : options.files;
-        RequireInPlaceFiles();
-        PrepareOutputs(kind);
-        RequireFilesApart();
-    }
-    Job(const Job&) = delete;
-    Job& operator=(const Job&) = delete;
-
-    const std::vector<std::string>& Inputs() const { return m_inputs; }
-    Output& OutputFor(size_t input) { return *m_outputs[m_options.inPlace ? input : 0]; }
-    // Every line of input i into lines; in place, from the file held.
-    template <typename Lines>
-    void Read(Lines& lines, size_t i)
-    {
-        ReadLines(lines, m_inputs[i], m_options.inPlace ? &OutputFor(i) : nullptr);
-    }
-
-    // The key text is asked for twice when it will encipher.
-    void TakeKey(bool enciphers)
-    {
-        m_key = FindKeyText(KeyTextSource(m_options.keyFile, enciphers), m_inputs);
-    }
-    // Before any file is read: a rekey that changes nothing would let its
-    // operator believe the key was rotated.
-    void TakeNewKey()
-    {
-        m_newKey = FindKeyText(NewKeyTextSource(m_options.newKeyFile), m_inputs);
-        RequireNewKey(m_key.Text(), m_newKey.Text());
-    }
-    const std::string& Key() const { return m_key.Text(); }
-    const std::string& NewKey() const { return m_newKey.Text(); }
-
-    void WriteAll() { WriteOutputs(m_outputs); }
-
-private:
-    void RequireInPlaceFiles() const
-    {
-        if (!m_options.inPlace)
-            return;
-        if (m_options.files.empty())
-            Fail(ExitUsage, "--in-place needs the files to rewrite");
-        for (const auto& name : m_inputs) {
-            if (name == "-")
-                Fail(ExitUsage, "--in-place cannot rewrite standard input");
-            RequireRewritableInPlace(name);
-        }
-    }
-
-    // Each output is looked at, and a file to be replaced locked, before
-    // anything is read.
-    void PrepareOutputs(Output::Kind kind)
-    {
-        if (!m_options.inPlace) {
-            m_outputs.push_back(std::make_unique<Output>(m_options.output.empty() ? "-" : m_options.output, kind));
-            m_outputs.back()->Prepare();
-            return;
-        }
-        std::vector<FileId> ids;
-        std::vector<std::string> named;
-        for (const size_t i : KeepFirstNameOfEachFile(m_inputs, ids)) {
-            named.push_back(m_inputs[i]);
-            m_outputs.push_back(std::make_unique<Output>(m_inputs[i], kind));
-        }
-        m_inputs = named;
-        std::vector<Output*> outputs;
-        for (const auto& output : m_outputs)
-            outputs.push_back(output.get());
-        PrepareInIdentityOrder(outputs, ids);
-    }
-
-    // Files are compared as files, whatever names reach them: an output that
-    // is an input (but through --in-place) or a key file would be destroyed,
-    // and an input that is standard error would grow with every message.
-    void RequireFilesApart() const
-    {
-        const FileId errors = IdOfStandardError();
-        for (const auto& name : m_inputs)
-            if (errors == IdOf(name))
-                Fail(ExitUsage, "the input " + InputName(name) + " is also standard error, where messages go");
-        if (m_options.inPlace)
-            return;
-        const Output& out = *m_outputs.front();
-        const FileId id = out.Id();
-        const std::string shown = out.Name() == "-" ? OutputName("-") : "the output " + OutputName(out.Name());
-        for (const auto& name : m_inputs)
-            if (id == IdOf(name))
-                Fail(ExitUsage, shown + " is also the input " + InputName(name) + m_outputIsInput);
-        for (const std::string* keyFile : {&m_options.keyFile, &m_options.newKeyFile})
-            if (!keyFile->empty() && id == IdOf(*keyFile))
-                Fail(ExitUsage, shown + " is the key file " + FileName(*keyFile) +
-                                    "; writing it would destroy the key text");
-    }
-
-    const Options& m_options;
-    const char* m_outputIsInput;
-    std::vector<std::string> m_inputs;
-    std::vector<std::unique_ptr<Output>> m_outputs;
-    Secret m_key, m_newKey;
-};
 
 // What tells the three conversions apart, beside what they do to a line.
 enum ConversionFlags : unsigned {
@@ -208,7 +95,7 @@ void Convert(const ConversionCommand& command, const Options& options)
     std::vector<size_t> lengths;  // of the first new texts, for a rekey's evidence
     for (size_t i = 0; i < job.Inputs().size(); ++i) {
         Batch batch(command.conversion, keys, Into(job.OutputFor(i)), options.anyBytes);
-        job.Read(batch, i);
+        ReadLines(batch, job.Inputs()[i], job.HeldFor(i));
         failures += batch.Failures();
         for (const size_t length : batch.FirstLengths())
             if (lengths.size() < 3)
@@ -270,28 +157,6 @@ void CheckTexts(const Options& options)
     job.WriteAll();
     if (check.Failures() || unread)
         Leave(ExitRefused);  // the report and the messages name every line and file that failed
-}
-
-void MakeNewKey(const Options& options)
-{
-    Output out(options.output.empty() ? "-" : options.output, Output::Kind::Key);
-    out.Prepare();
-    if (out.Exists() && !options.force)
-        Fail(ExitRefused, OutputName(out.Name()) + " exists; --force replaces it, and the key text it holds "
-                          "(rekey the texts made with it first)");
-    // 16 characters of the Base64 alphabet, 6 random bits each: 96 bits, all
-    // that 16 bytes of a text safe in any configuration file can hold.
-    unsigned char random[ZELTCRYPT_KEY_BYTES];
-    if (!platform::FillRandom(random, sizeof random))
-        FailWithErrno("the system's generator of random numbers", errno);
-    const std::string_view alphabet = zeltcrypt::Base64Alphabet;
-    for (unsigned char bits : random)
-        out.Buffer().Append(alphabet[bits & 63u]);
-    zeltcrypt::Wipe(random, sizeof random);
-    const std::string id = KeyIdOf(Secret(out.Buffer().Data(), out.Buffer().Size()).Text());
-    out.Buffer().Append(platform::NewLine, std::strlen(platform::NewLine));
-    WriteOutputs({&out});
-    Say("key id " + id);
 }
 
 }  // namespace zeltcrypt_tool
