@@ -1,6 +1,5 @@
 #include "Files.h"
 
-#include "Messages.h"
 #include "platform/Platform.h"
 #include "platform/Secret.h"
 
@@ -31,12 +30,6 @@ Start StartOf(const char* bytes, size_t size)
     if (size >= 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF')
         return Start::Utf8Mark;
     return Start::Plain;
-}
-
-std::string Utf16Refusal(const std::string& subject, const std::string& shownName)
-{
-    return subject + " is UTF-16 text (it starts with a UTF-16 byte order mark); save it as UTF-8: " +
-        Utf8Advice(shownName, true);
 }
 
 InputFile::~InputFile()

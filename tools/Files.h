@@ -28,9 +28,6 @@ constexpr char ByteOrderMark[] = "\xEF\xBB\xBF";
 // "Unicode"), either order; Utf8Mark: the UTF-8 one.
 enum class Start { Plain, Utf8Mark, Utf16 };
 Start StartOf(const char* bytes, size_t size);
-// The refusal of an input in UTF-16, subject naming it ("the key file
-// NAME", or its name), with how to save it as UTF-8 on the platform.
-std::string Utf16Refusal(const std::string& subject, const std::string& shownName);
 
 // A line read up to its "\n" loses one "\r" before it: a CRLF line end.
 inline void DropCarriageReturn(Secret& line)

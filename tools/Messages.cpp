@@ -109,6 +109,12 @@ std::string Utf8Advice(const std::string& shownName, bool fromUtf16)
            shownName + "'; [IO.File]::WriteAllText((New-Item -Force '" + shownName + ".utf8').FullName, $t)";
 }
 
+std::string Utf16Refusal(const std::string& subject, const std::string& shownName)
+{
+    return subject + " is UTF-16 text (it starts with a UTF-16 byte order mark); save it as UTF-8: " +
+        Utf8Advice(shownName, true);
+}
+
 std::string VariableExample(const char* variable, const char* command)
 {
     if (platform::UsersShell == platform::Shell::Posix)

@@ -2,8 +2,9 @@
 // one way out when it refuses: the message is said, then Exit carries the
 // status up to main, and on the way the destructors wipe secrets, remove
 // temporary files and let locks go. (Messages about one line of an input,
-// "NAME:LINE: message", and check's report are the batch's.) File names
-// are shown here too, so that no byte of a name can fake another message.
+// "NAME:LINE: message", and check's report are the lines' own:
+// Conversions.h, Verdicts.h.) File names are shown here too, so that no
+// byte of a name can fake another message.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +52,10 @@ std::string LineName(const std::string& source, size_t number);
 // their shell: advice that follows "save it as UTF-8". fromUtf16: the file
 // is UTF-16 text, else it is in a legacy code page.
 std::string Utf8Advice(const std::string& shownName, bool fromUtf16);
+// The refusal of an input in UTF-16 (Start::Utf16 of Files.h), subject
+// naming it ("the key file NAME", or its name), with how to save it as
+// UTF-8 on the platform.
+std::string Utf16Refusal(const std::string& subject, const std::string& shownName);
 // A line of help that sets an environment variable and runs command, as
 // the platform's users type it.
 std::string VariableExample(const char* variable, const char* command);
