@@ -98,10 +98,15 @@ static double TimeCalls(const char* command, char** passwords, char** texts, siz
     return Now() - start;
 }
 
-/* Passwords of 8 to 24 characters, one, two and three blocks in turn. */
-static void MakePassword(size_t i, char* password, size_t size)
+enum { PasswordRoom = 48 };
+
+/* Line i: its password, of 8 to 24 characters (one, two and three blocks
+ * in turn), and the text that it encrypts to under OldKey. */
+static void MakeLine(size_t i, char password[PasswordRoom], char text[ZELTCRYPT_OUT_SIZE])
 {
-    snprintf(password, size, "%.*s%08zu", (int)(i % 3) * 8, "password-of-lengths-8-24", i % 100000000);
+    snprintf(password, PasswordRoom, "%.*s%08zu", (int)(i % 3) * 8, "password-of-lengths-8-24", i % 100000000);
+    if (EncryptPassword(OldKey, password, text, ZELTCRYPT_OUT_SIZE) != 0)
+        Fail("EncryptPassword");
 }
 
 static void WriteFile(const char* path, const char* bytes, mode_t mode)
@@ -140,10 +145,8 @@ int main(int argc, char** argv)
     if (!p || !t)
         Fail("the input files");
     for (size_t i = 0; i < lines; ++i) {
-        char password[48], text[ZELTCRYPT_OUT_SIZE];
-        MakePassword(i, password, sizeof password);
-        if (EncryptPassword(OldKey, password, text, sizeof text) != 0)
-            Fail("EncryptPassword");
+        char password[PasswordRoom], text[ZELTCRYPT_OUT_SIZE];
+        MakeLine(i, password, text);
         fprintf(p, "%s\n", password);
         fprintf(t, "%s\n", text);
     }
@@ -188,10 +191,8 @@ int main(int argc, char** argv)
     if (!passwords || !texts)
         Fail("calloc");
     for (size_t i = 0; i < lines; ++i) {
-        char password[48], text[ZELTCRYPT_OUT_SIZE];
-        MakePassword(i, password, sizeof password);
-        if (EncryptPassword(OldKey, password, text, sizeof text) != 0)
-            Fail("EncryptPassword");
+        char password[PasswordRoom], text[ZELTCRYPT_OUT_SIZE];
+        MakeLine(i, password, text);
         passwords[i] = strdup(password);
         texts[i] = strdup(text);
         if (!passwords[i] || !texts[i])
