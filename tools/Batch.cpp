@@ -1,3 +1,5 @@
+// Batch: each piece's lines converted, their messages said in order, and
+// their results handed on while no line has failed (Batch.h).
 #include "Batch.h"
 
 #include "platform/Platform.h"
@@ -13,7 +15,7 @@ LineReader::Got Batch::Read(const Input& input)
     return Lines::Read(
         input,
         [&](Piece& piece) {
-            SplitLines(piece, input.keepEnds, [&](size_t number, char* line, size_t size, bool overlong,
+            SplitPiece(piece, input.keepEnds, [&](size_t number, char* line, size_t size, bool overlong,
                                                   const char* end) {
                 Convert(piece, input.source, number, line, size, overlong, end);
             });

@@ -1,3 +1,5 @@
+// Check: check's report, made in place in each piece, a line for a line
+// (Check.h).
 #include "Check.h"
 
 #include "Messages.h"
@@ -41,7 +43,7 @@ LineReader::Got Check::Read(const Input& input)
     return Lines::Read(
         input,
         [&](Piece& piece) {
-            SplitLines(piece, input.keepEnds, [&](size_t number, char* text, size_t size, bool overlong,
+            SplitPiece(piece, input.keepEnds, [&](size_t number, char* text, size_t size, bool overlong,
                                                   const char* end) {
                 const char* problem =
                     overlong ? NotATextTooLong.c_str() : FindProblem(m_key, text, size, m_anyBytes);

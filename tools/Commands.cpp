@@ -1,3 +1,6 @@
+// The commands on lines, encrypt, decrypt, rekey and check: a Job's files
+// and key texts, then every input read into a Batch or a Check (what each
+// command promises is in Commands.h).
 #include "Commands.h"
 
 #include "Batch.h"

@@ -1,3 +1,5 @@
+// The three conversions of a line, and the words for the library's result
+// codes (Conversions.h).
 #include "Conversions.h"
 
 #include "Text.h"

@@ -1,3 +1,5 @@
+// A rekey's evidence weighed, and a typed old key text asked for again
+// when the evidence is weak (the bound, and why, in Evidence.h).
 #include "Evidence.h"
 
 #include "KeyId.h"

@@ -1,3 +1,5 @@
+// The tool's inputs: files told apart, an input read in pieces of whole
+// lines, and a key file's start read with a bound (Files.h).
 #include "Files.h"
 
 #include "platform/Platform.h"

@@ -1,3 +1,5 @@
+// Files rewritten in place: what each must be, its repeats dropped, and
+// the order in which they are locked (InPlace.h).
 #include "InPlace.h"
 
 #include "Messages.h"

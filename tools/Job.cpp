@@ -1,3 +1,5 @@
+// Job: a command's inputs and outputs prepared and told apart, and its key
+// texts taken (Job.h).
 #include "Job.h"
 
 #include "Files.h"

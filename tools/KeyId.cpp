@@ -1,3 +1,5 @@
+// The key id of a key text, made with the library, and the check of one
+// given with --key-id (KeyId.h).
 #include "KeyId.h"
 
 #include "Messages.h"

@@ -1,3 +1,4 @@
+// key-id: the key id of the key text, on standard output.
 #include "Commands.h"
 
 #include "KeyId.h"

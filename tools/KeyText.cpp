@@ -1,3 +1,5 @@
+// Key texts found, read and weighed: where each comes from, and what is
+// refused or warned about (KeyText.h).
 #include "KeyText.h"
 
 #include "Files.h"

@@ -1,3 +1,6 @@
+// The words of the tool's own messages, of the reasons for every error
+// code, and of its advice to the platform's users; how it names files
+// (Messages.h).
 #include "Messages.h"
 
 #include "Replacement.h"

@@ -1,3 +1,5 @@
+// new-key: a fresh key text from the system's generator, on standard
+// output or into a file for its owner alone, and its key id said.
 #include "Commands.h"
 
 #include "KeyId.h"

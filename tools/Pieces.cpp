@@ -1,3 +1,5 @@
+// The pieces of an input read, worked on every core and handed back in
+// their order (Pieces.h).
 #include "Pieces.h"
 
 #include "Cores.h"

@@ -51,7 +51,7 @@ struct Piece {
 // header, so that what each caller does to a line is compiled into the
 // loop over the lines.
 template <typename Line>
-void SplitLines(Piece& piece, bool keepEnds, const Line& line)
+void SplitPiece(Piece& piece, bool keepEnds, const Line& line)
 {
     piece.out.Clear();
     piece.said.clear();
@@ -82,8 +82,8 @@ void SplitLines(Piece& piece, bool keepEnds, const Line& line)
     }
 }
 
-// The pieces of an input, the slots that hold them reused from one input
-// to the next.
+// The slots that hold an input's pieces, made for the first input read
+// and kept for the next ones.
 class Lines {
 public:
     Lines();

@@ -1,3 +1,5 @@
+// The protocol of replacing a file, step by step, above the platform's
+// primitives (the steps, and why, in Replacement.h).
 #include "Replacement.h"
 
 #include "platform/Platform.h"

@@ -1,3 +1,4 @@
+// Secrets asked for on the terminal, once or twice (Terminal.h).
 #include "Terminal.h"
 
 #include "Files.h"

@@ -1,3 +1,4 @@
+// What counts as text, and file names escaped for messages (Text.h).
 #include "Text.h"
 
 #include <cstdint>

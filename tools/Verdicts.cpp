@@ -1,3 +1,4 @@
+// The verdict on a text and its words (the rule in Verdicts.h).
 #include "Verdicts.h"
 
 #include "Text.h"

@@ -1,3 +1,4 @@
+// check's report on fields, written as lines or as JSON (CheckReport.h).
 #include "fields/CheckReport.h"
 
 #include "Messages.h"

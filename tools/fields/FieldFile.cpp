@@ -1,3 +1,5 @@
+// One configuration file of a run on fields: read and decoded, and its
+// bytes rewritten with the values that change (FieldFile.h).
 #include "fields/FieldFile.h"
 
 #include "Files.h"

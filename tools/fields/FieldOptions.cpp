@@ -1,3 +1,5 @@
+// The options of the commands on fields, added to a command's parser
+// (FieldOptions.h).
 #include "fields/FieldOptions.h"
 
 #include <CLI/CLI.hpp>

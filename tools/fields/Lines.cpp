@@ -1,3 +1,5 @@
+// What the line formats share: a text's lines with their offsets, names
+// and bare values cut out, and a value's place (Lines.h).
 #include "fields/Lines.h"
 
 namespace zeltcrypt_tool::fields {

@@ -1,3 +1,5 @@
+// The files of a configuration tree found, and filtered by their names'
+// globs (Tree.h).
 #include "fields/Tree.h"
 
 #include "Messages.h"

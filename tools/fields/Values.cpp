@@ -1,3 +1,5 @@
+// One value of a configuration file decrypted, encrypted or rekeyed by the
+// rules of a line (Values.h).
 #include "fields/Values.h"
 
 #include "platform/Secret.h"

@@ -1,3 +1,5 @@
+// The list of temporary files itself, the same on every platform
+// (TemporaryFiles.h); each platform's file guards it and removes them.
 #include "platform/TemporaryFiles.h"
 
 #include <algorithm>

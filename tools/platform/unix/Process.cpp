@@ -1,3 +1,5 @@
+// The process on POSIX systems: its start, arguments, environment,
+// random numbers and writes (Platform.h).
 #include "platform/Platform.h"
 
 #include <cerrno>

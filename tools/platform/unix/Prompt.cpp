@@ -1,3 +1,5 @@
+// The hidden prompt on POSIX systems: the controlling terminal with echo
+// off, and the ending signals and the stops handled (Prompt.h).
 #include "platform/Prompt.h"
 
 #include "platform/unix/Signals.h"

@@ -1,3 +1,5 @@
+// Who may read a new file on POSIX systems: its mode, access list and
+// extended attributes (Rights.h).
 #include "platform/unix/Rights.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// The temporary files removed on an ending signal on POSIX systems, the
+// signals blocked while the list changes (TemporaryFiles.h).
 #include "platform/TemporaryFiles.h"
 
 #include "platform/unix/Signals.h"

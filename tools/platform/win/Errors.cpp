@@ -1,3 +1,5 @@
+// Windows' error codes translated, their reasons, and the names of
+// devices (win/Errors.h).
 #include "platform/win/Errors.h"
 
 #include <cerrno>

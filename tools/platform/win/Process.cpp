@@ -1,3 +1,5 @@
+// The process on Windows: its start, arguments as UTF-16, wildcards,
+// environment, random numbers and writes (Platform.h).
 #include "platform/Platform.h"
 #include "platform/win/Wide.h"
 

@@ -1,3 +1,5 @@
+// The hidden prompt on Windows: the console read as UTF-16 without echo
+// (Prompt.h).
 #include "platform/Prompt.h"
 
 #include "platform/Secret.h"

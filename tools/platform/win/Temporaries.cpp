@@ -1,3 +1,5 @@
+// The temporary files removed when the console ends the tool on Windows,
+// the list guarded against the console's thread (TemporaryFiles.h).
 #include "platform/TemporaryFiles.h"
 
 #include "platform/win/Wide.h"
