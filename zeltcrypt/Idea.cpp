@@ -80,10 +80,10 @@ uint64_t JoinBlock(const Words& x)
 }
 
 // Where the rounds take their subkeys: from round keys made ready before,
-// or from the schedule, each factor made ready on the way and kept for the
-// blocks that follow. The second lets the preparation fill the issue slots
-// that the first block's chain of products leaves idle, instead of
-// delaying that chain's start.
+// or from the subkeys themselves, each factor made ready on the way and
+// kept for the blocks that follow. The second lets the preparation fill
+// the issue slots that the first block's chain of products leaves idle,
+// instead of delaying that chain's start.
 template <typename RoundKeys = IdeaRoundKeys>
 struct ReadyKeys {
     static constexpr bool PreparesOnTheWay = false;
@@ -92,18 +92,46 @@ struct ReadyKeys {
     uint32_t AddendAt(int i) const { return keys.addend[i]; }
 };
 
+struct ScheduleSubkeys {
+    const uint16_t* subkey;
+    uint32_t At(int n) const { return subkey[n]; }
+};
+
+// The subkeys straight from the key, as encryption's first block takes
+// them: no schedule is stored before the first product and loaded back on
+// its way. Group n / 8 of the schedule is the key turned left by 25 bits
+// n / 8 times (see ExpandIdeaKey), so subkey n is the 16 bits of the key
+// from bit 25 * (n / 8) + 16 * (n % 8) on, counted from its first bit and
+// round its end. With n a constant, as in the rounds written out, that is
+// a shift or two and a mask.
+struct KeySubkeys {
+    uint64_t high, low;  // the key's first and last 8 bytes, most significant first
+    __attribute__((always_inline)) uint32_t At(int n) const
+    {
+        const int from = (25 * (n / 8) + 16 * (n % 8)) % 128;
+        const uint64_t first = from < 64 ? high : low, second = from < 64 ? low : high;
+        const int in = from % 64;
+        const uint64_t bits = in <= 48 ? first >> (48 - in) : first << (in - 48) | second >> (112 - in);
+        return static_cast<uint32_t>(bits & 0xFFFFu);
+    }
+};
+
+template <typename Subkeys>
 struct KeysOnTheWay {
     static constexpr bool PreparesOnTheWay = true;
-    const uint16_t* subkey;
+    const Subkeys subkeys;
     IdeaRoundKeys& keys;
     // Factor 4r + j of round r is subkey 6r + 0, 3, 4 or 5; addend 2r + j
     // is subkey 6r + 1 or 2.
-    Factor FactorAt(int i) const
+    __attribute__((always_inline)) Factor FactorAt(int i) const
     {
         const int j = i % 4;
-        return keys.factor[i] = PrepareFactor(subkey[6 * (i / 4) + (j == 0 ? 0 : j + 2)]);
+        return keys.factor[i] = PrepareFactor(subkeys.At(6 * (i / 4) + (j == 0 ? 0 : j + 2)));
     }
-    uint32_t AddendAt(int i) const { return keys.addend[i] = subkey[6 * (i / 2) + 1 + i % 2]; }
+    __attribute__((always_inline)) uint32_t AddendAt(int i) const
+    {
+        return keys.addend[i] = subkeys.At(6 * (i / 2) + 1 + i % 2);
+    }
 };
 
 // The products that lie on a block's chain: for a single block of
@@ -283,7 +311,7 @@ void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption
 
 void PrepareIdeaRoundKeys(const IdeaSchedule& schedule, IdeaRoundKeys& keys)
 {
-    const KeysOnTheWay preparing{schedule.subkey, keys};
+    const KeysOnTheWay<ScheduleSubkeys> preparing{{schedule.subkey}, keys};
 #pragma GCC unroll 34
     for (int i = 0; i < 4 * Rounds + 2; ++i)
         preparing.FactorAt(i);
@@ -292,7 +320,7 @@ void PrepareIdeaRoundKeys(const IdeaSchedule& schedule, IdeaRoundKeys& keys)
         preparing.AddendAt(i);
 }
 
-void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, bool keysReady, uint64_t& chain,
+void EncryptIdeaCbc(const unsigned char* key, IdeaRoundKeys& keys, bool keysReady, uint64_t& chain,
                     const unsigned char* in, unsigned char* out, int blocks)
 {
     Words x[1], plain;
@@ -302,7 +330,7 @@ void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, bool ke
         for (int i = 0; i < 4; ++i)
             x[0][i] ^= plain[i];
         if (b == 0 && !keysReady)
-            RunRounds(KeysOnTheWay{encryption.subkey, keys}, x);
+            RunRounds(KeysOnTheWay<KeySubkeys>{{LoadBigEndian(key), LoadBigEndian(key + 8)}, keys}, x);
         else
             RunRounds(ReadyKeys<>{keys}, x);
         StoreBigEndian(out + IdeaBlockSize * b, JoinBlock(x[0]));

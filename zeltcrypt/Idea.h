@@ -66,10 +66,10 @@ void PrepareIdeaDecryptionKeys(const IdeaSchedule& encryption, IdeaDecryptionKey
 // the one after the last block. in and out are apart.
 // Encryption is one chain of products from block to block: it keeps the
 // chaining value in registers and, unless keysReady, makes keys from the
-// schedule on the way through the first block, in the slots that chain
+// 16-byte key on the way through the first block, in the slots that chain
 // leaves idle. Decryption's blocks do not wait for each other: it runs up
 // to three side by side, with keys made ready before.
-void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, bool keysReady, uint64_t& chain,
+void EncryptIdeaCbc(const unsigned char* key, IdeaRoundKeys& keys, bool keysReady, uint64_t& chain,
                     const unsigned char* in, unsigned char* out, int blocks);
 void DecryptIdeaCbc(const IdeaDecryptionKeys& keys, uint64_t& chain, const unsigned char* in, unsigned char* out,
                     int blocks);

@@ -12,10 +12,9 @@ namespace {
 
 // Everything a call derives from the key or the data, in one struct that
 // is wiped once (or burnt with the stack) however the call leaves: each
-// direction adds its round keys, and decryption the inversion's working
-// values.
+// direction adds its round keys, and decryption the schedule that it
+// inverts and the inversion's working values.
 struct CbcData {
-    IdeaSchedule encryption;
     uint64_t chain;
     unsigned char partialIn[IdeaBlockSize];
     unsigned char partialOut[IdeaBlockSize];
@@ -26,13 +25,13 @@ struct CbcEncryptionData : CbcData {
 };
 
 struct CbcDecryptionData : CbcData {
+    IdeaSchedule encryption;
     IdeaDecryptionKeys keys;
     InverseTree inversion;
 };
 
 void BeginCbc(CbcData& state, const unsigned char* keyBuffer)
 {
-    ExpandIdeaKey(keyBuffer, state.encryption);
     state.chain = LoadBigEndian(keyBuffer);
 }
 
@@ -48,12 +47,13 @@ int LoadPartialBlock(CbcData& state, const unsigned char* input, int length)
     return rest;
 }
 
-void EncryptCbc(CbcEncryptionData& state, const unsigned char* input, int length, unsigned char* output)
+void EncryptCbc(CbcEncryptionData& state, const unsigned char* keyBuffer, const unsigned char* input, int length,
+                unsigned char* output)
 {
     const int whole = length / IdeaBlockSize;
-    EncryptIdeaCbc(state.encryption, state.keys, false, state.chain, input, output, whole);
+    EncryptIdeaCbc(keyBuffer, state.keys, false, state.chain, input, output, whole);
     if (LoadPartialBlock(state, input, length) > 0)  // the keys are ready if a whole block went before
-        EncryptIdeaCbc(state.encryption, state.keys, whole > 0, state.chain, state.partialIn,
+        EncryptIdeaCbc(keyBuffer, state.keys, whole > 0, state.chain, state.partialIn,
                        output + IdeaBlockSize * whole, 1);
 }
 
@@ -61,8 +61,10 @@ void EncryptCbc(CbcEncryptionData& state, const unsigned char* input, int length
 // one) is deciphered as a whole block chained to the input block before it
 // (the IV when it is the first), and only as many leading bytes of the
 // result are kept as the partial block had.
-void DecryptCbc(CbcDecryptionData& state, const unsigned char* input, int length, unsigned char* output)
+void DecryptCbc(CbcDecryptionData& state, const unsigned char* keyBuffer, const unsigned char* input, int length,
+                unsigned char* output)
 {
+    ExpandIdeaKey(keyBuffer, state.encryption);
     PrepareIdeaDecryptionKeys(state.encryption, state.keys, state.inversion);
     const int whole = length / IdeaBlockSize;
     DecryptIdeaCbc(state.keys, state.chain, input, output, whole);
@@ -96,11 +98,11 @@ int IdeaCbcCrypt(const unsigned char* keyBuffer, int keyLength, unsigned char mo
         return -1;
     if (mode == ModeEncrypt)
         WithState<CbcEncryptionData>(kind, keyBuffer, [=](CbcEncryptionData& state) {
-            EncryptCbc(state, input, length, output);
+            EncryptCbc(state, keyBuffer, input, length, output);
         });
     else
         WithState<CbcDecryptionData>(kind, keyBuffer, [=](CbcDecryptionData& state) {
-            DecryptCbc(state, input, length, output);
+            DecryptCbc(state, keyBuffer, input, length, output);
         });
     return 0;
 }
