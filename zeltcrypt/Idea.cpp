@@ -225,7 +225,8 @@ void DecryptGroup(const ReadyKeys<IdeaDecryptionKeys>& keys, uint64_t& chain, co
     }
 }
 
-// The decryption schedule from the encryption one, each subkey handed to
+// The decryption schedule from the encryption one (the subkeys of a
+// schedule or straight from the key), each subkey handed to
 // put with its place (6r + j of round r): the additive ones as 16-bit
 // words, the multiplicative ones as 1 to 65536. Decryption round
 // r undoes encryption round 8 - r. Its two additive subkeys trade places,
@@ -234,26 +235,25 @@ void DecryptGroup(const ReadyKeys<IdeaDecryptionKeys>& keys, uint64_t& chain, co
 // the root's products in the order of the instructions: there it fills the
 // slots that the root's chain of 16 products leaves idle, where put first
 // it came before the start of the whole chain.
-template <typename Put>
-__attribute__((always_inline)) inline void InvertInto(const IdeaSchedule& encryption, InverseTree& tree,
-                                                      const Put& put)
+template <typename Subkeys, typename Put>
+__attribute__((always_inline)) inline void InvertInto(const Subkeys& e, InverseTree& tree, const Put& put)
 {
-    const uint16_t* e = encryption.subkey;
     uint64_t* leaf = tree.product + InverseCount;
+#pragma GCC unroll 9
     for (int r = 0; r <= Rounds; ++r) {
-        leaf[2 * r] = WidenWord(e[6 * r]);
-        leaf[2 * r + 1] = WidenWord(e[6 * r + 3]);
+        leaf[2 * r] = WidenWord(e.At(6 * r));
+        leaf[2 * r + 1] = WidenWord(e.At(6 * r + 3));
     }
     InvertUpToRoot(tree);
 #pragma GCC unroll 9
     for (int r = 0; r <= Rounds; ++r) {
         const int from = 6 * (Rounds - r);
         const bool outer = r == 0 || r == Rounds;
-        put(6 * r + 1, Negate(e[from + (outer ? 1 : 2)]));
-        put(6 * r + 2, Negate(e[from + (outer ? 2 : 1)]));
+        put(6 * r + 1, Negate(e.At(from + (outer ? 1 : 2))));
+        put(6 * r + 2, Negate(e.At(from + (outer ? 2 : 1))));
         if (r < Rounds) {
-            put(6 * r + 4, WidenWord(e[from - 2]));
-            put(6 * r + 5, WidenWord(e[from - 1]));
+            put(6 * r + 4, WidenWord(e.At(from - 2)));
+            put(6 * r + 5, WidenWord(e.At(from - 1)));
         }
     }
     InvertDownToLeaves(tree);
@@ -285,16 +285,16 @@ void ExpandIdeaKey(const unsigned char* key, IdeaSchedule& encryption)
 
 void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption, InverseTree& tree)
 {
-    InvertInto(encryption, tree, [&decryption](int i, uint64_t value) {
+    InvertInto(ScheduleSubkeys{encryption.subkey}, tree, [&decryption](int i, uint64_t value) {
         decryption.subkey[i] = static_cast<uint16_t>(value);  // 65536 as 0
     });
 }
 
-void PrepareIdeaDecryptionKeys(const IdeaSchedule& encryption, IdeaDecryptionKeys& keys, InverseTree& tree)
+void PrepareIdeaDecryptionKeys(const unsigned char* key, IdeaDecryptionKeys& keys, InverseTree& tree)
 {
     // Subkey 6r + j of decryption round r, as the rounds take it (see
     // KeysOnTheWay): j = 1 and 2 are addends, the others factors.
-    InvertInto(encryption, tree, [&keys](int i, uint64_t value) {
+    InvertInto(KeySubkeys{LoadBigEndian(key), LoadBigEndian(key + 8)}, tree, [&keys](int i, uint64_t value) {
         const int r = i / 6, j = i % 6;
         if (j == 1 || j == 2)
             keys.addend[2 * r + j - 1] = static_cast<uint32_t>(value);
@@ -320,8 +320,9 @@ void PrepareIdeaRoundKeys(const IdeaSchedule& schedule, IdeaRoundKeys& keys)
         preparing.AddendAt(i);
 }
 
-void EncryptIdeaCbc(const unsigned char* key, IdeaRoundKeys& keys, bool keysReady, uint64_t& chain,
-                    const unsigned char* in, unsigned char* out, int blocks)
+__attribute__((aligned(64))) void EncryptIdeaCbc(const unsigned char* key, IdeaRoundKeys& keys, bool keysReady,
+                                                 uint64_t& chain, const unsigned char* in, unsigned char* out,
+                                                 int blocks)
 {
     Words x[1], plain;
     SplitBlock(chain, x[0]);

@@ -12,8 +12,8 @@ namespace {
 
 // Everything a call derives from the key or the data, in one struct that
 // is wiped once (or burnt with the stack) however the call leaves: each
-// direction adds its round keys, and decryption the schedule that it
-// inverts and the inversion's working values.
+// direction adds its round keys, and decryption the inversion's working
+// values.
 struct CbcData {
     uint64_t chain;
     unsigned char partialIn[IdeaBlockSize];
@@ -25,7 +25,6 @@ struct CbcEncryptionData : CbcData {
 };
 
 struct CbcDecryptionData : CbcData {
-    IdeaSchedule encryption;
     IdeaDecryptionKeys keys;
     InverseTree inversion;
 };
@@ -64,8 +63,7 @@ void EncryptCbc(CbcEncryptionData& state, const unsigned char* keyBuffer, const 
 void DecryptCbc(CbcDecryptionData& state, const unsigned char* keyBuffer, const unsigned char* input, int length,
                 unsigned char* output)
 {
-    ExpandIdeaKey(keyBuffer, state.encryption);
-    PrepareIdeaDecryptionKeys(state.encryption, state.keys, state.inversion);
+    PrepareIdeaDecryptionKeys(keyBuffer, state.keys, state.inversion);
     const int whole = length / IdeaBlockSize;
     DecryptIdeaCbc(state.keys, state.chain, input, output, whole);
     if (const int rest = LoadPartialBlock(state, input, length)) {
