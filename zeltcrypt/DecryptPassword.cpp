@@ -132,9 +132,7 @@ ZELTCRYPT_APART int DecryptWithChecks(const char* key, const char* text, char* o
     // for them.
     unsigned char bytes[Base64DecodedCapacity(MaxText)];
     const int decoded = static_cast<int>(Base64DecodeTo(text, static_cast<size_t>(length), bytes));
-    if (IdeaCbcCrypt(keyBytes, IdeaKeyLength, ModeDecrypt, bytes, decoded, buffers.plain,
-                     CbcState::LeftForTheBurn) != 0)
-        return ZELTCRYPT_FAILED;
+    DecryptIdeaCbcForTheBurn(keyBytes, bytes, decoded, buffers.plain);
 #if defined(__SSE2__)
     if (outSize >= WorkBufferSize) {
         TrimIntoOut(out, outSize, buffers.plain, decoded);

@@ -1,6 +1,7 @@
-// The password cipher's cipher step: IDEA-CBC over the padded password or
-// the decoded text, with key and IV from the key buffer, its state in one
-// struct.
+// The password cipher's cipher step: IDEA-CBC over whole and partial
+// blocks, with key and IV from the key buffer, its state in one struct;
+// DecryptPassword's decryption of the decoded text, and either direction
+// wiped for its other callers.
 #include "zeltcrypt/IdeaCbcCrypt.h"
 
 #include "Wipe.h"
@@ -72,37 +73,31 @@ void DecryptCbc(CbcDecryptionData& state, const unsigned char* keyBuffer, const 
     }
 }
 
-// The state of a call, wiped as it goes or left for the caller's burn.
-template <typename State, typename Run>
-void WithState(CbcState kind, const unsigned char* keyBuffer, Run run)
-{
-    if (kind == CbcState::Wiped) {
-        Wiped<State> state;
-        BeginCbc(state, keyBuffer);
-        run(static_cast<State&>(state));
-    } else {
-        State state;
-        BeginCbc(state, keyBuffer);
-        run(state);
-    }
-}
-
 }  // namespace
 
 int IdeaCbcCrypt(const unsigned char* keyBuffer, int keyLength, unsigned char mode,
-                 const unsigned char* input, int length, unsigned char* output, CbcState kind)
+                 const unsigned char* input, int length, unsigned char* output)
 {
     if (keyLength != IdeaKeyLength || (mode != ModeEncrypt && mode != ModeDecrypt))
         return -1;
-    if (mode == ModeEncrypt)
-        WithState<CbcEncryptionData>(kind, keyBuffer, [=](CbcEncryptionData& state) {
-            EncryptCbc(state, keyBuffer, input, length, output);
-        });
-    else
-        WithState<CbcDecryptionData>(kind, keyBuffer, [=](CbcDecryptionData& state) {
-            DecryptCbc(state, keyBuffer, input, length, output);
-        });
+    if (mode == ModeEncrypt) {
+        Wiped<CbcEncryptionData> state;
+        BeginCbc(state, keyBuffer);
+        EncryptCbc(state, keyBuffer, input, length, output);
+    } else {
+        Wiped<CbcDecryptionData> state;
+        BeginCbc(state, keyBuffer);
+        DecryptCbc(state, keyBuffer, input, length, output);
+    }
     return 0;
+}
+
+void DecryptIdeaCbcForTheBurn(const unsigned char* key, const unsigned char* input, int length,
+                              unsigned char* output)
+{
+    CbcDecryptionData state;
+    BeginCbc(state, key);
+    DecryptCbc(state, key, input, length, output);
 }
 
 }  // namespace zeltcrypt
