@@ -92,14 +92,15 @@ struct ReadyKeys {
     uint32_t AddendAt(int i) const { return keys.addend[i]; }
 };
 
+// The subkeys of a schedule made before.
 struct ScheduleSubkeys {
     const uint16_t* subkey;
     uint32_t At(int n) const { return subkey[n]; }
 };
 
-// The subkeys straight from the key, as encryption's first block takes
-// them: no schedule is stored before the first product and loaded back on
-// its way. Group n / 8 of the schedule is the key turned left by 25 bits
+// The subkeys straight from the key, as encryption's first block and
+// decryption's inversion take them: no schedule is stored in front of the
+// first product and loaded back on its way. Group n / 8 of the schedule is the key turned left by 25 bits
 // n / 8 times (see ExpandIdeaKey), so subkey n is the 16 bits of the key
 // from bit 25 * (n / 8) + 16 * (n % 8) on, counted from its first bit and
 // round its end. With n a constant, as in the rounds written out, that is
@@ -320,6 +321,9 @@ void PrepareIdeaRoundKeys(const IdeaSchedule& schedule, IdeaRoundKeys& keys)
         preparing.AddendAt(i);
 }
 
+// At the start of a cache line, as DecryptIdeaCbc below, whatever the
+// build's alignment of functions: where the other functions of the library
+// moved it within its lines had cost encryption 70 to 95 cycles a call.
 __attribute__((aligned(64))) void EncryptIdeaCbc(const unsigned char* key, IdeaRoundKeys& keys, bool keysReady,
                                                  uint64_t& chain, const unsigned char* in, unsigned char* out,
                                                  int blocks)
