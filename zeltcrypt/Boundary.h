@@ -146,19 +146,21 @@ inline void ClearScratchRegisters()
 // x64 with MinGW), which holds every such build to them. Each compiler's
 // bodies are burnt as deep as its own deepest build reaches, and no deeper:
 // the burn's stores take a few cycles a call for every 256 bytes. The
-// deepest on x86-64 with the burn taken out, at every length: gcc 1,576
-// and 2,184 bytes (-Os), clang 1,926 (-Os -flto) and 1,962 (-O3
-// -march=native); at -O0 gcc 2,008 and 2,592, clang 3,096 and 4,020.
-// On s390x, whose every frame holds a save area of 160 bytes, gcc's
-// bodies reach past gcc's depths for the other machines.
+// deepest with the burn taken out, at every length, encryption and
+// decryption: gcc on x86-64 873 bytes (-O3 -march=native) and 2,176
+// (Ubuntu's flags), on Windows 912 and 2,048, on aarch64 720 and 1,776;
+// clang 872 (-O1, -Os) and 1,820 (-O2); at -O0 gcc 1,860 and 2,528, clang
+// 2,772 and 4,014. On s390x, whose every frame holds a save area of 160
+// bytes, gcc's bodies reach past gcc's depths for the other machines:
+// 1,016 and 2,496.
 #if !defined(__OPTIMIZE__)
 constexpr size_t EncryptBodyDepth = 3584, DecryptBodyDepth = 4608;
 #elif defined(__s390x__)
-constexpr size_t EncryptBodyDepth = 2048, DecryptBodyDepth = 2560;
+constexpr size_t EncryptBodyDepth = 1152, DecryptBodyDepth = 2560;
 #elif defined(__clang__)
-constexpr size_t EncryptBodyDepth = 2048, DecryptBodyDepth = 2048;
+constexpr size_t EncryptBodyDepth = 1024, DecryptBodyDepth = 2048;
 #else
-constexpr size_t EncryptBodyDepth = 1664, DecryptBodyDepth = 2304;
+constexpr size_t EncryptBodyDepth = 1024, DecryptBodyDepth = 2304;
 #endif
 
 // A body is kept apart from its export: neither inlined into it nor split

@@ -119,16 +119,20 @@ ZELTCRYPT_APART int DecryptWithChecks(const char* key, const char* text, char* o
     if (outSize < 3 * length / 4)
         return ZELTCRYPT_OUT_TOO_SMALL;
 
+    // The cipher reads the key buffer's first 16 bytes: a key text that
+    // long or longer gives them itself.
     WorkBuffers buffers;
-    CopyKeyIn(buffers, key, keyLength);
+    const unsigned char* keyBytes = reinterpret_cast<const unsigned char*>(key);
+    if (keyLength < IdeaKeyLength) {
+        CopyKeyIn(buffers, key, keyLength);
+        keyBytes = buffers.key;
+    }
     std::memset(buffers.plain, 0, WorkBufferSize);  // so that all 24 bytes are known past the decoded ones
     // At most 32 characters decode to at most 24 bytes, so plain has room
     // for them.
     unsigned char bytes[Base64DecodedCapacity(MaxText)];
     const int decoded = static_cast<int>(Base64DecodeTo(text, static_cast<size_t>(length), bytes));
-    if (IdeaCbcCrypt(buffers.key, IdeaKeyLength, ModeDecrypt, bytes, decoded, buffers.plain,
-                     CbcState::LeftForTheBurn) != 0)
-        return ZELTCRYPT_FAILED;
+    DecryptIdeaCbcForTheBurn(keyBytes, bytes, decoded, buffers.plain);
 #if defined(__SSE2__)
     if (outSize >= WorkBufferSize) {
         TrimIntoOut(out, outSize, buffers.plain, decoded);

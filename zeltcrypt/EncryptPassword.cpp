@@ -36,18 +36,27 @@ ZELTCRYPT_APART int EncryptWithChecks(const char* key, const char* password, cha
     if (outSize < textLength)
         return ZELTCRYPT_OUT_TOO_SMALL;
 
+    // The cipher reads the key buffer's first 16 bytes: a key text that
+    // long or longer gives them itself, with no copy on the way to the
+    // first product.
     WorkBuffers buffers;
-    CopyKeyIn(buffers, key, keyLength);
+    const unsigned char* keyBytes = reinterpret_cast<const unsigned char*>(key);
+    if (keyLength < IdeaKeyLength) {
+        CopyKeyIn(buffers, key, keyLength);
+        keyBytes = buffers.key;
+    }
     // The password, then spaces to the padded length: the bytes that
     // formatting it left-justified at that width ("%-*s") gives. The spaces
     // go first over the longest padding, a fixed size the compiler stores
     // inline, so that one call of the C library is left.
     std::memset(buffers.plain, ' ', MaxPassword);
     std::memcpy(buffers.plain, password, static_cast<size_t>(length));
+    // The cipher step called straight, its round keys in this frame, which
+    // the export's burn covers.
+    IdeaRoundKeys keys;
+    uint64_t chain = LoadBigEndian(keyBytes);  // the IV
     unsigned char cipher[MaxPassword];
-    if (IdeaCbcCrypt(buffers.key, IdeaKeyLength, ModeEncrypt, buffers.plain, padded, cipher,
-                     CbcState::LeftForTheBurn) != 0)
-        return ZELTCRYPT_FAILED;
+    EncryptIdeaCbc(keyBytes, keys, false, chain, buffers.plain, cipher, padded / IdeaBlockSize);
 
     // The cipher bytes may hold zero bytes; they are encoded by count,
     // straight into out, which the check above gave room for the text.

@@ -80,10 +80,10 @@ uint64_t JoinBlock(const Words& x)
 }
 
 // Where the rounds take their subkeys: from round keys made ready before,
-// or from the schedule, each factor made ready on the way and kept for the
-// blocks that follow. The second lets the preparation fill the issue slots
-// that the first block's chain of products leaves idle, instead of
-// delaying that chain's start.
+// or from the subkeys themselves, each factor made ready on the way and
+// kept for the blocks that follow. The second lets the preparation fill
+// the issue slots that the first block's chain of products leaves idle,
+// instead of delaying that chain's start.
 template <typename RoundKeys = IdeaRoundKeys>
 struct ReadyKeys {
     static constexpr bool PreparesOnTheWay = false;
@@ -92,18 +92,47 @@ struct ReadyKeys {
     uint32_t AddendAt(int i) const { return keys.addend[i]; }
 };
 
+// The subkeys of a schedule made before.
+struct ScheduleSubkeys {
+    const uint16_t* subkey;
+    uint32_t At(int n) const { return subkey[n]; }
+};
+
+// The subkeys straight from the key, as encryption's first block and
+// decryption's inversion take them: no schedule is stored in front of the
+// first product and loaded back on its way. Group n / 8 of the schedule is the key turned left by 25 bits
+// n / 8 times (see ExpandIdeaKey), so subkey n is the 16 bits of the key
+// from bit 25 * (n / 8) + 16 * (n % 8) on, counted from its first bit and
+// round its end. With n a constant, as in the rounds written out, that is
+// a shift or two and a mask.
+struct KeySubkeys {
+    uint64_t high, low;  // the key's first and last 8 bytes, most significant first
+    __attribute__((always_inline)) uint32_t At(int n) const
+    {
+        const int from = (25 * (n / 8) + 16 * (n % 8)) % 128;
+        const uint64_t first = from < 64 ? high : low, second = from < 64 ? low : high;
+        const int in = from % 64;
+        const uint64_t bits = in <= 48 ? first >> (48 - in) : first << (in - 48) | second >> (112 - in);
+        return static_cast<uint32_t>(bits & 0xFFFFu);
+    }
+};
+
+template <typename Subkeys>
 struct KeysOnTheWay {
     static constexpr bool PreparesOnTheWay = true;
-    const uint16_t* subkey;
+    const Subkeys subkeys;
     IdeaRoundKeys& keys;
     // Factor 4r + j of round r is subkey 6r + 0, 3, 4 or 5; addend 2r + j
     // is subkey 6r + 1 or 2.
-    Factor FactorAt(int i) const
+    __attribute__((always_inline)) Factor FactorAt(int i) const
     {
         const int j = i % 4;
-        return keys.factor[i] = PrepareFactor(subkey[6 * (i / 4) + (j == 0 ? 0 : j + 2)]);
+        return keys.factor[i] = PrepareFactor(subkeys.At(6 * (i / 4) + (j == 0 ? 0 : j + 2)));
     }
-    uint32_t AddendAt(int i) const { return keys.addend[i] = subkey[6 * (i / 2) + 1 + i % 2]; }
+    __attribute__((always_inline)) uint32_t AddendAt(int i) const
+    {
+        return keys.addend[i] = subkeys.At(6 * (i / 2) + 1 + i % 2);
+    }
 };
 
 // The products that lie on a block's chain: for a single block of
@@ -197,7 +226,8 @@ void DecryptGroup(const ReadyKeys<IdeaDecryptionKeys>& keys, uint64_t& chain, co
     }
 }
 
-// The decryption schedule from the encryption one, each subkey handed to
+// The decryption schedule from the encryption one (the subkeys of a
+// schedule or straight from the key), each subkey handed to
 // put with its place (6r + j of round r): the additive ones as 16-bit
 // words, the multiplicative ones as 1 to 65536. Decryption round
 // r undoes encryption round 8 - r. Its two additive subkeys trade places,
@@ -206,26 +236,25 @@ void DecryptGroup(const ReadyKeys<IdeaDecryptionKeys>& keys, uint64_t& chain, co
 // the root's products in the order of the instructions: there it fills the
 // slots that the root's chain of 16 products leaves idle, where put first
 // it came before the start of the whole chain.
-template <typename Put>
-__attribute__((always_inline)) inline void InvertInto(const IdeaSchedule& encryption, InverseTree& tree,
-                                                      const Put& put)
+template <typename Subkeys, typename Put>
+__attribute__((always_inline)) inline void InvertInto(const Subkeys& e, InverseTree& tree, const Put& put)
 {
-    const uint16_t* e = encryption.subkey;
     uint64_t* leaf = tree.product + InverseCount;
+#pragma GCC unroll 9
     for (int r = 0; r <= Rounds; ++r) {
-        leaf[2 * r] = WidenWord(e[6 * r]);
-        leaf[2 * r + 1] = WidenWord(e[6 * r + 3]);
+        leaf[2 * r] = WidenWord(e.At(6 * r));
+        leaf[2 * r + 1] = WidenWord(e.At(6 * r + 3));
     }
     InvertUpToRoot(tree);
 #pragma GCC unroll 9
     for (int r = 0; r <= Rounds; ++r) {
         const int from = 6 * (Rounds - r);
         const bool outer = r == 0 || r == Rounds;
-        put(6 * r + 1, Negate(e[from + (outer ? 1 : 2)]));
-        put(6 * r + 2, Negate(e[from + (outer ? 2 : 1)]));
+        put(6 * r + 1, Negate(e.At(from + (outer ? 1 : 2))));
+        put(6 * r + 2, Negate(e.At(from + (outer ? 2 : 1))));
         if (r < Rounds) {
-            put(6 * r + 4, WidenWord(e[from - 2]));
-            put(6 * r + 5, WidenWord(e[from - 1]));
+            put(6 * r + 4, WidenWord(e.At(from - 2)));
+            put(6 * r + 5, WidenWord(e.At(from - 1)));
         }
     }
     InvertDownToLeaves(tree);
@@ -257,16 +286,16 @@ void ExpandIdeaKey(const unsigned char* key, IdeaSchedule& encryption)
 
 void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption, InverseTree& tree)
 {
-    InvertInto(encryption, tree, [&decryption](int i, uint64_t value) {
+    InvertInto(ScheduleSubkeys{encryption.subkey}, tree, [&decryption](int i, uint64_t value) {
         decryption.subkey[i] = static_cast<uint16_t>(value);  // 65536 as 0
     });
 }
 
-void PrepareIdeaDecryptionKeys(const IdeaSchedule& encryption, IdeaDecryptionKeys& keys, InverseTree& tree)
+void PrepareIdeaDecryptionKeys(const unsigned char* key, IdeaDecryptionKeys& keys, InverseTree& tree)
 {
     // Subkey 6r + j of decryption round r, as the rounds take it (see
     // KeysOnTheWay): j = 1 and 2 are addends, the others factors.
-    InvertInto(encryption, tree, [&keys](int i, uint64_t value) {
+    InvertInto(KeySubkeys{LoadBigEndian(key), LoadBigEndian(key + 8)}, tree, [&keys](int i, uint64_t value) {
         const int r = i / 6, j = i % 6;
         if (j == 1 || j == 2)
             keys.addend[2 * r + j - 1] = static_cast<uint32_t>(value);
@@ -283,7 +312,7 @@ void InvertIdeaSchedule(const IdeaSchedule& encryption, IdeaSchedule& decryption
 
 void PrepareIdeaRoundKeys(const IdeaSchedule& schedule, IdeaRoundKeys& keys)
 {
-    const KeysOnTheWay preparing{schedule.subkey, keys};
+    const KeysOnTheWay<ScheduleSubkeys> preparing{{schedule.subkey}, keys};
 #pragma GCC unroll 34
     for (int i = 0; i < 4 * Rounds + 2; ++i)
         preparing.FactorAt(i);
@@ -292,8 +321,12 @@ void PrepareIdeaRoundKeys(const IdeaSchedule& schedule, IdeaRoundKeys& keys)
         preparing.AddendAt(i);
 }
 
-void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, bool keysReady, uint64_t& chain,
-                    const unsigned char* in, unsigned char* out, int blocks)
+// At the start of a cache line, as DecryptIdeaCbc below, whatever the
+// build's alignment of functions: where the other functions of the library
+// moved it within its lines had cost encryption 70 to 95 cycles a call.
+__attribute__((aligned(64))) void EncryptIdeaCbc(const unsigned char* key, IdeaRoundKeys& keys, bool keysReady,
+                                                 uint64_t& chain, const unsigned char* in, unsigned char* out,
+                                                 int blocks)
 {
     Words x[1], plain;
     SplitBlock(chain, x[0]);
@@ -302,7 +335,7 @@ void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, bool ke
         for (int i = 0; i < 4; ++i)
             x[0][i] ^= plain[i];
         if (b == 0 && !keysReady)
-            RunRounds(KeysOnTheWay{encryption.subkey, keys}, x);
+            RunRounds(KeysOnTheWay<KeySubkeys>{{LoadBigEndian(key), LoadBigEndian(key + 8)}, keys}, x);
         else
             RunRounds(ReadyKeys<>{keys}, x);
         StoreBigEndian(out + IdeaBlockSize * b, JoinBlock(x[0]));

@@ -55,21 +55,23 @@ struct IdeaDecryptionKeys {
     uint32_t addend[2 * IdeaRounds + 2];
 };
 
-// The round keys of decryption straight from the encryption schedule: what
-// needs no inverse is made ready while the inversion's chain runs, and no
-// decryption schedule is stored and read back. The keys of
-// InvertIdeaSchedule's result; tree as there; the caller wipes keys.
-void PrepareIdeaDecryptionKeys(const IdeaSchedule& encryption, IdeaDecryptionKeys& keys, InverseTree& tree);
+// The round keys of decryption straight from the 16-byte key: the
+// encryption subkeys are taken from the key as the inversion needs them,
+// what needs no inverse is made ready while the inversion's chain runs,
+// and no schedule of either direction is stored and read back. The keys
+// of InvertIdeaSchedule's result for the key's schedule; tree as there;
+// the caller wipes keys.
+void PrepareIdeaDecryptionKeys(const unsigned char* key, IdeaDecryptionKeys& keys, InverseTree& tree);
 
 // CBC over whole blocks. chain holds the chaining value (the IV, or the
 // cipher block before in), its first byte most significant, and receives
 // the one after the last block. in and out are apart.
 // Encryption is one chain of products from block to block: it keeps the
 // chaining value in registers and, unless keysReady, makes keys from the
-// schedule on the way through the first block, in the slots that chain
+// 16-byte key on the way through the first block, in the slots that chain
 // leaves idle. Decryption's blocks do not wait for each other: it runs up
 // to three side by side, with keys made ready before.
-void EncryptIdeaCbc(const IdeaSchedule& encryption, IdeaRoundKeys& keys, bool keysReady, uint64_t& chain,
+void EncryptIdeaCbc(const unsigned char* key, IdeaRoundKeys& keys, bool keysReady, uint64_t& chain,
                     const unsigned char* in, unsigned char* out, int blocks);
 void DecryptIdeaCbc(const IdeaDecryptionKeys& keys, uint64_t& chain, const unsigned char* in, unsigned char* out,
                     int blocks);

@@ -1,6 +1,7 @@
-// The password cipher's cipher step: IDEA-CBC over the padded password or
-// the decoded text, with key and IV from the key buffer, its state in one
-// struct.
+// The password cipher's cipher step: IDEA-CBC over whole and partial
+// blocks, with key and IV from the key buffer, its state in one struct;
+// DecryptPassword's decryption of the decoded text, and either direction
+// wiped for its other callers.
 #include "zeltcrypt/IdeaCbcCrypt.h"
 
 #include "Wipe.h"
@@ -15,7 +16,6 @@ namespace {
 // direction adds its round keys, and decryption the inversion's working
 // values.
 struct CbcData {
-    IdeaSchedule encryption;
     uint64_t chain;
     unsigned char partialIn[IdeaBlockSize];
     unsigned char partialOut[IdeaBlockSize];
@@ -32,7 +32,6 @@ struct CbcDecryptionData : CbcData {
 
 void BeginCbc(CbcData& state, const unsigned char* keyBuffer)
 {
-    ExpandIdeaKey(keyBuffer, state.encryption);
     state.chain = LoadBigEndian(keyBuffer);
 }
 
@@ -48,12 +47,13 @@ int LoadPartialBlock(CbcData& state, const unsigned char* input, int length)
     return rest;
 }
 
-void EncryptCbc(CbcEncryptionData& state, const unsigned char* input, int length, unsigned char* output)
+void EncryptCbc(CbcEncryptionData& state, const unsigned char* keyBuffer, const unsigned char* input, int length,
+                unsigned char* output)
 {
     const int whole = length / IdeaBlockSize;
-    EncryptIdeaCbc(state.encryption, state.keys, false, state.chain, input, output, whole);
+    EncryptIdeaCbc(keyBuffer, state.keys, false, state.chain, input, output, whole);
     if (LoadPartialBlock(state, input, length) > 0)  // the keys are ready if a whole block went before
-        EncryptIdeaCbc(state.encryption, state.keys, whole > 0, state.chain, state.partialIn,
+        EncryptIdeaCbc(keyBuffer, state.keys, whole > 0, state.chain, state.partialIn,
                        output + IdeaBlockSize * whole, 1);
 }
 
@@ -61,9 +61,10 @@ void EncryptCbc(CbcEncryptionData& state, const unsigned char* input, int length
 // one) is deciphered as a whole block chained to the input block before it
 // (the IV when it is the first), and only as many leading bytes of the
 // result are kept as the partial block had.
-void DecryptCbc(CbcDecryptionData& state, const unsigned char* input, int length, unsigned char* output)
+void DecryptCbc(CbcDecryptionData& state, const unsigned char* keyBuffer, const unsigned char* input, int length,
+                unsigned char* output)
 {
-    PrepareIdeaDecryptionKeys(state.encryption, state.keys, state.inversion);
+    PrepareIdeaDecryptionKeys(keyBuffer, state.keys, state.inversion);
     const int whole = length / IdeaBlockSize;
     DecryptIdeaCbc(state.keys, state.chain, input, output, whole);
     if (const int rest = LoadPartialBlock(state, input, length)) {
@@ -72,37 +73,31 @@ void DecryptCbc(CbcDecryptionData& state, const unsigned char* input, int length
     }
 }
 
-// The state of a call, wiped as it goes or left for the caller's burn.
-template <typename State, typename Run>
-void WithState(CbcState kind, const unsigned char* keyBuffer, Run run)
-{
-    if (kind == CbcState::Wiped) {
-        Wiped<State> state;
-        BeginCbc(state, keyBuffer);
-        run(static_cast<State&>(state));
-    } else {
-        State state;
-        BeginCbc(state, keyBuffer);
-        run(state);
-    }
-}
-
 }  // namespace
 
 int IdeaCbcCrypt(const unsigned char* keyBuffer, int keyLength, unsigned char mode,
-                 const unsigned char* input, int length, unsigned char* output, CbcState kind)
+                 const unsigned char* input, int length, unsigned char* output)
 {
     if (keyLength != IdeaKeyLength || (mode != ModeEncrypt && mode != ModeDecrypt))
         return -1;
-    if (mode == ModeEncrypt)
-        WithState<CbcEncryptionData>(kind, keyBuffer, [=](CbcEncryptionData& state) {
-            EncryptCbc(state, input, length, output);
-        });
-    else
-        WithState<CbcDecryptionData>(kind, keyBuffer, [=](CbcDecryptionData& state) {
-            DecryptCbc(state, input, length, output);
-        });
+    if (mode == ModeEncrypt) {
+        Wiped<CbcEncryptionData> state;
+        BeginCbc(state, keyBuffer);
+        EncryptCbc(state, keyBuffer, input, length, output);
+    } else {
+        Wiped<CbcDecryptionData> state;
+        BeginCbc(state, keyBuffer);
+        DecryptCbc(state, keyBuffer, input, length, output);
+    }
     return 0;
+}
+
+void DecryptIdeaCbcForTheBurn(const unsigned char* key, const unsigned char* input, int length,
+                              unsigned char* output)
+{
+    CbcDecryptionData state;
+    BeginCbc(state, key);
+    DecryptCbc(state, key, input, length, output);
 }
 
 }  // namespace zeltcrypt

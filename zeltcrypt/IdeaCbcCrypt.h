@@ -19,11 +19,15 @@ constexpr unsigned char ModeEncrypt = 1;
 // whole blocks (a partial last block is completed with zero bytes), in
 // decrypt mode exactly length bytes.
 // Everything the call derives from the key or the data lies in its state,
-// which it wipes before it returns, unless its caller burns the stack that
-// the call used once it has returned (the exports do), which covers the
-// state and every spilled word at once.
-enum class CbcState { Wiped, LeftForTheBurn };
+// which it wipes before it returns.
 int IdeaCbcCrypt(const unsigned char* keyBuffer, int keyLength, unsigned char mode,
-                 const unsigned char* input, int length, unsigned char* output, CbcState state = CbcState::Wiped);
+                 const unsigned char* input, int length, unsigned char* output);
+
+// IdeaCbcCrypt's decryption for a caller that burns the stack the call
+// used once it has returned (DecryptPassword), which covers the state and
+// every spilled word at once: the state is not wiped, and the arguments
+// are not checked (key holds 16 bytes).
+void DecryptIdeaCbcForTheBurn(const unsigned char* key, const unsigned char* input, int length,
+                              unsigned char* output);
 
 }  // namespace zeltcrypt

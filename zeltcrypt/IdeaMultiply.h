@@ -87,10 +87,19 @@ inline uint32_t WidenWord(uint32_t word)
 // 65536 * B = -B, that is 1 - b.
 struct Factor {
     uint64_t scaled;
-    uint64_t zeroCase;
 };
 
 constexpr uint64_t NonZeroAddend = 0xFFFF0000ull << 16;
+
+// The zero case's addend from the scaled factor itself, off the data's
+// chain: with scaled = B * (2^48 - 2^32 + 2^16), 2^48 - scaled =
+// (1 - B) << 48 + B * (2^32 - 2^16), and the second term is below 2^48, so
+// its top 16 bits are 1 - b. Two operations where a product takes it, in
+// place of a second word of every round key made, stored and loaded.
+inline uint64_t ZeroCaseAddend(uint64_t scaled)
+{
+    return (uint64_t{1} << 48) - scaled;
+}
 
 // The scaled factor of B, given as 1 to 65536.
 inline uint64_t ScaleFactor(uint64_t wide)
@@ -107,7 +116,7 @@ inline uint64_t ScaleFactor(uint64_t wide)
 
 inline Factor PrepareFactor(uint32_t b)
 {
-    return {ScaleFactor(WidenWord(b)), static_cast<uint64_t>((1u - b) & 0xFFFFu) << 48};
+    return {ScaleFactor(WidenWord(b))};
 }
 
 // a * b mod 65537 for a 16-bit a, where 0 stands for 65536 in the operands
@@ -115,7 +124,7 @@ inline Factor PrepareFactor(uint32_t b)
 template <typename Select = NativeSelect>
 inline uint64_t MultiplyByFactor(uint64_t a, const Factor& factor)
 {
-    const uint64_t addend = Select::IfZero(a, factor.zeroCase, NonZeroAddend);
+    const uint64_t addend = Select::IfZero(a, ZeroCaseAddend(factor.scaled), NonZeroAddend);
     return (a * factor.scaled + addend) >> 48;
 }
 
@@ -145,15 +154,13 @@ inline uint64_t MultiplyByFactor(uint64_t a, const OffsetFactor& factor)
 
 // The same product by a select in place of the decrement, for callers
 // bound by one chain rather than by what they issue (a single block of
-// CBC decryption): a cycle less on the chain, three instructions more.
-// The zero case's addend comes from the scaled factor itself, while the
-// multiplication runs: with scaled = B * (2^48 - 2^32 + 2^16),
-// 2^48 - scaled = (1 - B) << 48 + B * (2^32 - 2^16), and the second term
-// is below 2^48, so the top 16 bits are 1 - b, as Factor's zeroCase.
+// CBC decryption): a cycle less on the chain, three instructions more,
+// the zero case's addend made from the scaled factor while the
+// multiplication runs, as for Factor.
 template <typename Select = NativeSelect>
 inline uint64_t MultiplyBySelect(uint64_t a, const OffsetFactor& factor)
 {
-    const uint64_t addend = Select::IfZero(a, (uint64_t{1} << 48) - factor.scaled, NonZeroAddend);
+    const uint64_t addend = Select::IfZero(a, ZeroCaseAddend(factor.scaled), NonZeroAddend);
     return (a * factor.scaled + addend) >> 48;
 }
 

@@ -59,7 +59,7 @@ std::vector<std::pair<std::string, Pattern>> SecretsOf(const std::string& key, c
     // CBC decryption's own round keys carry each factor a second time, offset.
     zeltcrypt::IdeaDecryptionKeys keys;
     zeltcrypt::InverseTree tree;
-    zeltcrypt::PrepareIdeaDecryptionKeys(encryption, keys, tree);
+    zeltcrypt::PrepareIdeaDecryptionKeys(keyBytes, keys, tree);
     for (int i = 0; i < 4 * zeltcrypt::IdeaRounds + 2; ++i)
         secrets.push_back({"decryption round key " + std::to_string(i) + ", offset",
                            Pattern(reinterpret_cast<const char*>(&keys.factor[i].offset), 8)});

@@ -19,24 +19,25 @@ using zeltcrypt::MultiplyMod65537;
 namespace {
 
 struct Schedules {
+    Bytes key;
     IdeaSchedule encryption, decryption;
-    explicit Schedules(const Bytes& key)
+    explicit Schedules(const Bytes& key) : key(key)
     {
         zeltcrypt::ExpandIdeaKey(key.data(), encryption);
         zeltcrypt::InvertIdeaSchedule(encryption, decryption);
     }
 };
 
-// The round keys that CBC decryption makes straight from the encryption
-// schedule are those of the decryption schedule (the factors' own form is
-// checked with the products below).
+// The round keys that CBC decryption makes straight from the key are those
+// of the decryption schedule (the factors' own form is checked with the
+// products below).
 bool DirectKeysAreTheSchedules(const Schedules& s)
 {
     zeltcrypt::IdeaRoundKeys fromSchedule{};
     zeltcrypt::IdeaDecryptionKeys direct{};
     zeltcrypt::InverseTree tree{};
     zeltcrypt::PrepareIdeaRoundKeys(s.decryption, fromSchedule);
-    zeltcrypt::PrepareIdeaDecryptionKeys(s.encryption, direct, tree);
+    zeltcrypt::PrepareIdeaDecryptionKeys(s.key.data(), direct, tree);
     bool same = std::memcmp(fromSchedule.addend, direct.addend, sizeof direct.addend) == 0;
     for (int i = 0; i < 4 * zeltcrypt::IdeaRounds + 2; ++i)
         same = same && fromSchedule.factor[i].scaled == direct.factor[i].scaled;
