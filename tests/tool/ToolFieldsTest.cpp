@@ -298,6 +298,26 @@ TEST_F(ToolFieldsTest, MatchSelectsInAnyText)
     EXPECT_EQ(bad.status, 2);
 }
 
+// A group that looks ahead selects values that overlap, which cannot each
+// be rewritten where they stand: each one after the first is refused, and
+// the file is left as it was.
+TEST_F(ToolFieldsTest, OverlappingValuesAreRefused)
+{
+    const std::string key = KeyFile("key", Key + "\n");
+    const std::string before = "Password=abc;\n";
+    const std::string path = File("lookahead.txt", before);
+    for (const char* how : {"--in-place", "--dry-run"}) {
+        SCOPED_TRACE(how);
+        const Outcome r = Run({"encrypt", "--key-file", key, how, "--match", "(?=(\\w+);)", path});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, path + ":1:11: match: the value overlaps another selected value\n" + path +
+                             ":1:12: match: the value overlaps another selected value\n"
+                             "zeltcrypt: 2 field(s) failed; nothing was written\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(Slurp(path), before);
+    }
+}
+
 TEST_F(ToolFieldsTest, UsageErrorsOnFields)
 {
     const std::string key = KeyFile("key", Key + "\n");

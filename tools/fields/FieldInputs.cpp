@@ -144,6 +144,17 @@ void ScanFiles(Run& run)
                                            b.problem.empty();
                                 }),
                     spans.end());
+        // Values that overlap (a --match group that looks ahead selects
+        // them) cannot each be rewritten where they stand.
+        size_t furthest = 0;  // the end of the values kept so far
+        for (Span& span : spans) {
+            if (!span.problem.empty())
+                continue;
+            if (span.offset < furthest)
+                span.problem = "the value overlaps another selected value";
+            else
+                furthest = span.offset + span.length;
+        }
     }
     if (bad)
         Fail(ExitRefused, std::to_string(bad) + " file(s) could not be read; nothing was written");
