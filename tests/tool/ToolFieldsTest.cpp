@@ -318,6 +318,25 @@ TEST_F(ToolFieldsTest, OverlappingValuesAreRefused)
     }
 }
 
+// A file nested deep is read in memory that grows with its depth, not
+// with its square: each level does not keep a copy of the path to it.
+TEST_F(ToolFieldsTest, DeepNestingTakesLittleMemory)
+{
+    const std::string key = KeyFile("key", Key + "\n");
+    const Outcome small = Run({"check", "--key-file", key, "--field", "Password", File("small.json", "[]")});
+    ASSERT_EQ(small.status, 1) << small.err;
+    const size_t depth = 20000;
+    const std::string nested = std::string(depth, '[') + "\"x\"" + std::string(depth, ']');
+    for (const std::string name : {"deep.json", "deep.yaml"}) {
+        SCOPED_TRACE(name);
+        const std::string path = File(name, nested);
+        const Outcome r = Run({"check", "--key-file", key, "--field", "Password", path});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, Native(path + ": Password: matches nothing\n"));
+        EXPECT_LT(r.maxResidentKb - small.maxResidentKb, 16 * 1024) << depth << " levels";
+    }
+}
+
 TEST_F(ToolFieldsTest, UsageErrorsOnFields)
 {
     const std::string key = KeyFile("key", Key + "\n");
