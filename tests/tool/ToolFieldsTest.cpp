@@ -327,14 +327,37 @@ TEST_F(ToolFieldsTest, DeepNestingTakesLittleMemory)
     ASSERT_EQ(small.status, 1) << small.err;
     const size_t depth = 20000;
     const std::string nested = std::string(depth, '[') + "\"x\"" + std::string(depth, ']');
-    for (const std::string name : {"deep.json", "deep.yaml"}) {
-        SCOPED_TRACE(name);
-        const std::string path = File(name, nested);
-        const Outcome r = Run({"check", "--key-file", key, "--field", "Password", path});
-        EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_EQ(r.out, Native(path + ": Password: matches nothing\n"));
-        EXPECT_LT(r.maxResidentKb - small.maxResidentKb, 16 * 1024) << depth << " levels";
-    }
+    const std::string path = File("deep.json", nested);
+    const Outcome r = Run({"check", "--key-file", key, "--field", "Password", path});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, Native(path + ": Password: matches nothing\n"));
+    EXPECT_LT(r.maxResidentKb - small.maxResidentKb, 16 * 1024) << depth << " levels";
+}
+
+// libyaml takes time of a flow's depth squared (each token looks at every
+// open level), so that 16 MiB of brackets would take hours: a YAML file
+// nested deeper than any configuration is refused where it goes too deep.
+TEST_F(ToolFieldsTest, YamlNestedTooDeepIsRefused)
+{
+    const std::string key = KeyFile("key", Key + "\n");
+    // A mapping, a sequence, and flows inside: 1000 levels, then 1001.
+    const auto nested = [](size_t flows) {
+        return "a:\n  - " + std::string(flows, '[') + "x" + std::string(flows, ']') + "\n";
+    };
+    const std::string fits = File("fits.yaml", nested(998)), deep = File("deep.yaml", nested(999));
+    const Outcome ok = Run({"check", "--key-file", key, "--field", "Password", fits});
+    EXPECT_EQ(ok.out, Native(fits + ": Password: matches nothing\n"));
+    EXPECT_EQ(ok.err, "");
+    const std::string refused = "zeltcrypt: " + deep + ":2:1003: not yaml: nested deeper than 1000 levels\n"
+                                "zeltcrypt: 1 file(s) could not be read; nothing was written\n";
+    const Outcome check = Run({"check", "--key-file", key, "--field", "Password", deep});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, "");
+    EXPECT_EQ(check.err, refused);
+    const Outcome encrypt = Run({"encrypt", "--key-file", key, "--field", "Password", "--in-place", deep});
+    EXPECT_EQ(encrypt.status, 1);
+    EXPECT_EQ(encrypt.err, refused);
+    EXPECT_EQ(Slurp(deep), nested(999));
 }
 
 TEST_F(ToolFieldsTest, UsageErrorsOnFields)

@@ -14,6 +14,11 @@
 namespace zeltcrypt_tool::fields {
 namespace {
 
+// Far beyond any configuration's depth. libyaml looks at every open level
+// for each token of a flow, so that its time grows with the depth squared:
+// 16 MiB of "[" would take hours.
+constexpr size_t MostLevels = 1000;
+
 // An open mapping or sequence. Its path is the end of the run's path from
 // pathStart on, which each level lengthens and shortens again, so that no
 // level keeps a copy of the path to it (a file nested deep would need
@@ -190,6 +195,12 @@ bool ScanYaml(std::string_view text, const Selection& selection, std::vector<Spa
             return true;
         const bool inKey = !frames.empty() && frames.back().mapping && frames.back().expectKey;
         if (type == YAML_MAPPING_START_EVENT || type == YAML_SEQUENCE_START_EVENT) {
+            if (frames.size() == MostLevels) {
+                error.line = event->start_mark.line + 1;
+                error.column = event->start_mark.column + 1;
+                error.reason = "nested deeper than " + std::to_string(MostLevels) + " levels";
+                return false;
+            }
             place.Open(type == YAML_MAPPING_START_EVENT, inKey);
             continue;
         }
