@@ -585,4 +585,21 @@ TEST_F(ToolFieldsTest, LinksOutOfATreeAreNotFollowed)
     EXPECT_EQ(Slurp(outside), "Password=plain\n");
     EXPECT_EQ(Slurp(inside), "Password=" + EncryptedText(Key, "inside") + "\n");
 }
+
+// A link to nothing in the tree (a file removed, a link that loops) is
+// passed over with a warning that names it; the rest of the tree is worked on.
+TEST_F(ToolFieldsTest, LinksToNothingInATreeArePassedOver)
+{
+    const std::string key = KeyFile("key", Key + "\n");
+    std::filesystem::create_directories(m_dir + "/tree");
+    const std::string inside = File("tree/app.ini", "Password=inside\n");
+    std::filesystem::create_symlink(m_dir + "/tree/removed.ini", m_dir + "/tree/dangling.ini");
+    std::filesystem::create_symlink("loop.ini", m_dir + "/tree/loop.ini");
+    const Outcome r = Run({"encrypt", "--key-file", key, "--in-place", "--field", "Password", "-r", m_dir + "/tree"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "zeltcrypt: warning: " + m_dir + "/tree/dangling.ini is a symbolic link to no file; it is "
+                     "not followed\nzeltcrypt: warning: " + m_dir + "/tree/loop.ini is a symbolic link to no file; "
+                     "it is not followed\n");
+    EXPECT_EQ(Slurp(inside), "Password=" + EncryptedText(Key, "inside") + "\n");
+}
 #endif

@@ -35,12 +35,15 @@ Format FormatFor(const Run& run, const std::string& name)
 void AddTreeFiles(Run& run)
 {
     for (const auto& folder : run.fields.trees) {
-        std::vector<std::string> found, skipped;
+        std::vector<std::string> found, skipped, dangling;
         std::string reason;
-        if (!fields::FindTreeFiles(folder, {run.fields.include, run.fields.exclude}, found, skipped, reason))
+        if (!fields::FindTreeFiles(folder, {run.fields.include, run.fields.exclude}, found, skipped, dangling,
+                                   reason))
             Fail(ExitRefused, FileName(folder) + ": " + reason);
         for (const auto& link : skipped)
             Warn(FileName(link) + " leads out of the tree of " + FileName(folder) + "; it is not followed");
+        for (const auto& link : dangling)
+            Warn(FileName(link) + " is a symbolic link to no file; it is not followed");
         for (const auto& name : found) {
             Format format = Format::Ini;
             if (run.fields.format.empty() && run.fields.match.empty() && !fields::FormatOfFile(name, format))
