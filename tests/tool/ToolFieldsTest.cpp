@@ -360,6 +360,28 @@ TEST_F(ToolFieldsTest, YamlNestedTooDeepIsRefused)
     EXPECT_EQ(Slurp(deep), nested(999));
 }
 
+// A \u escape of a lone surrogate in a properties file is no UTF-8 text,
+// whether it is a low or a high one: refused, never dropped from the
+// password (Java keeps it in the string it reads). A pair is one character.
+TEST_F(ToolFieldsTest, LoneSurrogateEscapesAreRefusedNotDropped)
+{
+    const std::string key = KeyFile("key", Key + "\n");
+    const std::string before = "high=pw\\uD800x\nlast=pw\\uDBFF\nlow=pw\\uDC00x\npair=\\uD83D\\uDE00\n";
+    const std::string path = File("s.properties", before);
+    const Outcome r = Run({"encrypt", "--key-file", key, "--field", "high", "--field", "last", "--field", "low",
+                           "--in-place", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, path + ":1:6: high: the password is not UTF-8 text\n" + path +
+                         ":2:6: last: the password is not UTF-8 text\n" + path +
+                         ":3:5: low: the password is not UTF-8 text\n"
+                         "zeltcrypt: 3 field(s) failed; nothing was written\n");
+    EXPECT_EQ(Slurp(path), before);
+    const Outcome pair = Run({"encrypt", "--key-file", key, "--field", "pair", "--in-place", path});
+    EXPECT_EQ(pair.status, 0) << pair.err;
+    EXPECT_EQ(Slurp(path), "high=pw\\uD800x\nlast=pw\\uDBFF\nlow=pw\\uDC00x\npair=" +
+                               EncryptedText(Key, "\xF0\x9F\x98\x80") + "\n");
+}
+
 TEST_F(ToolFieldsTest, UsageErrorsOnFields)
 {
     const std::string key = KeyFile("key", Key + "\n");
