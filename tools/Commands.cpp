@@ -145,15 +145,29 @@ void CheckTexts(const Options& options)
     job.TakeKey(false);
     RequireKeyId(options.fieldOptions.keyId, job.Key(), "key text", "--key-id");
     // The report is written as it is made, whatever the lines say.
-    job.OutputFor(0).WriteAsMade();
-    Check check(job.Key(), Into(job.OutputFor(0)), options.anyBytes);
+    Output& report = job.OutputFor(0);
+    report.WriteAsMade();
+    bool reportFailed = false;
+    Check check(job.Key(),
+                [&report, &reportFailed](const char* bytes, size_t size) {
+                    try {
+                        report.Add(bytes, size);
+                    } catch (const Exit&) {
+                        reportFailed = true;
+                        throw;
+                    }
+                },
+                options.anyBytes);
     // A file that cannot be read is a failing file: its reason is said, and
-    // the others are still checked.
+    // the others are still checked. A report that cannot be written ends
+    // the run.
     size_t unread = 0;
     for (const auto& input : job.Inputs()) {
         try {
             ReadLines(check, input);
         } catch (const Exit&) {
+            if (reportFailed)
+                throw;
             ++unread;
         }
     }

@@ -298,6 +298,90 @@ TEST_F(ToolFieldsTest, MatchSelectsInAnyText)
     EXPECT_EQ(bad.status, 2);
 }
 
+// A group that looks ahead selects values that overlap, which cannot each
+// be rewritten where they stand: each one after the first is refused, and
+// the file is left as it was.
+TEST_F(ToolFieldsTest, OverlappingValuesAreRefused)
+{
+    const std::string key = KeyFile("key", Key + "\n");
+    const std::string before = "Password=abc;\n";
+    const std::string path = File("lookahead.txt", before);
+    for (const char* how : {"--in-place", "--dry-run"}) {
+        SCOPED_TRACE(how);
+        const Outcome r = Run({"encrypt", "--key-file", key, how, "--match", "(?=(\\w+);)", path});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, path + ":1:11: match: the value overlaps another selected value\n" + path +
+                             ":1:12: match: the value overlaps another selected value\n"
+                             "zeltcrypt: 2 field(s) failed; nothing was written\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(Slurp(path), before);
+    }
+}
+
+// A file nested deep is read in memory that grows with its depth, not
+// with its square: each level does not keep a copy of the path to it.
+TEST_F(ToolFieldsTest, DeepNestingTakesLittleMemory)
+{
+    const std::string key = KeyFile("key", Key + "\n");
+    const Outcome small = Run({"check", "--key-file", key, "--field", "Password", File("small.json", "[]")});
+    ASSERT_EQ(small.status, 1) << small.err;
+    const size_t depth = 20000;
+    const std::string nested = std::string(depth, '[') + "\"x\"" + std::string(depth, ']');
+    const std::string path = File("deep.json", nested);
+    const Outcome r = Run({"check", "--key-file", key, "--field", "Password", path});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, Native(path + ": Password: matches nothing\n"));
+    EXPECT_LT(r.maxResidentKb - small.maxResidentKb, 16 * 1024) << depth << " levels";
+}
+
+// libyaml takes time of a flow's depth squared (each token looks at every
+// open level), so that 16 MiB of brackets would take hours: a YAML file
+// nested deeper than any configuration is refused where it goes too deep.
+TEST_F(ToolFieldsTest, YamlNestedTooDeepIsRefused)
+{
+    const std::string key = KeyFile("key", Key + "\n");
+    // A mapping, a sequence, and flows inside: 1000 levels, then 1001.
+    const auto nested = [](size_t flows) {
+        return "a:\n  - " + std::string(flows, '[') + "x" + std::string(flows, ']') + "\n";
+    };
+    const std::string fits = File("fits.yaml", nested(998)), deep = File("deep.yaml", nested(999));
+    const Outcome ok = Run({"check", "--key-file", key, "--field", "Password", fits});
+    EXPECT_EQ(ok.out, Native(fits + ": Password: matches nothing\n"));
+    EXPECT_EQ(ok.err, "");
+    const std::string refused = "zeltcrypt: " + deep + ":2:1003: not yaml: nested deeper than 1000 levels\n"
+                                "zeltcrypt: 1 file(s) could not be read; nothing was written\n";
+    const Outcome check = Run({"check", "--key-file", key, "--field", "Password", deep});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.out, "");
+    EXPECT_EQ(check.err, refused);
+    const Outcome encrypt = Run({"encrypt", "--key-file", key, "--field", "Password", "--in-place", deep});
+    EXPECT_EQ(encrypt.status, 1);
+    EXPECT_EQ(encrypt.err, refused);
+    EXPECT_EQ(Slurp(deep), nested(999));
+}
+
+// A \u escape of a lone surrogate in a properties file is no UTF-8 text,
+// whether it is a low or a high one: refused, never dropped from the
+// password (Java keeps it in the string it reads). A pair is one character.
+TEST_F(ToolFieldsTest, LoneSurrogateEscapesAreRefusedNotDropped)
+{
+    const std::string key = KeyFile("key", Key + "\n");
+    const std::string before = "high=pw\\uD800x\nlast=pw\\uDBFF\nlow=pw\\uDC00x\npair=\\uD83D\\uDE00\n";
+    const std::string path = File("s.properties", before);
+    const Outcome r = Run({"encrypt", "--key-file", key, "--field", "high", "--field", "last", "--field", "low",
+                           "--in-place", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, path + ":1:6: high: the password is not UTF-8 text\n" + path +
+                         ":2:6: last: the password is not UTF-8 text\n" + path +
+                         ":3:5: low: the password is not UTF-8 text\n"
+                         "zeltcrypt: 3 field(s) failed; nothing was written\n");
+    EXPECT_EQ(Slurp(path), before);
+    const Outcome pair = Run({"encrypt", "--key-file", key, "--field", "pair", "--in-place", path});
+    EXPECT_EQ(pair.status, 0) << pair.err;
+    EXPECT_EQ(Slurp(path), "high=pw\\uD800x\nlast=pw\\uDBFF\nlow=pw\\uDC00x\npair=" +
+                               EncryptedText(Key, "\xF0\x9F\x98\x80") + "\n");
+}
+
 TEST_F(ToolFieldsTest, UsageErrorsOnFields)
 {
     const std::string key = KeyFile("key", Key + "\n");
@@ -521,6 +605,23 @@ TEST_F(ToolFieldsTest, LinksOutOfATreeAreNotFollowed)
                          "/tree; it is not followed\nzeltcrypt: warning: " + m_dir + "/tree/up leads out of the tree "
                          "of " + m_dir + "/tree; it is not followed\n");
     EXPECT_EQ(Slurp(outside), "Password=plain\n");
+    EXPECT_EQ(Slurp(inside), "Password=" + EncryptedText(Key, "inside") + "\n");
+}
+
+// A link to nothing in the tree (a file removed, a link that loops) is
+// passed over with a warning that names it; the rest of the tree is worked on.
+TEST_F(ToolFieldsTest, LinksToNothingInATreeArePassedOver)
+{
+    const std::string key = KeyFile("key", Key + "\n");
+    std::filesystem::create_directories(m_dir + "/tree");
+    const std::string inside = File("tree/app.ini", "Password=inside\n");
+    std::filesystem::create_symlink(m_dir + "/tree/removed.ini", m_dir + "/tree/dangling.ini");
+    std::filesystem::create_symlink("loop.ini", m_dir + "/tree/loop.ini");
+    const Outcome r = Run({"encrypt", "--key-file", key, "--in-place", "--field", "Password", "-r", m_dir + "/tree"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "zeltcrypt: warning: " + m_dir + "/tree/dangling.ini is a symbolic link to no file; it is "
+                     "not followed\nzeltcrypt: warning: " + m_dir + "/tree/loop.ini is a symbolic link to no file; "
+                     "it is not followed\n");
     EXPECT_EQ(Slurp(inside), "Password=" + EncryptedText(Key, "inside") + "\n");
 }
 #endif

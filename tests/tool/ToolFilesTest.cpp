@@ -816,6 +816,22 @@ TEST_F(ToolTest, WriteErrorsAreFailures)
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/big"));
 }
 
+// check goes on past an input it cannot read, but not past its own report:
+// once standard output fails, the run ends with that one reason, and the
+// inputs after it are not read.
+TEST_F(ToolTest, CheckEndsWhenItsReportCannotBeWritten)
+{
+    const std::string key = KeyFile("key", Key);
+    // More report than the tool holds before it writes, for each input.
+    const std::string texts = TextsOf(Key, std::vector<std::string>(40000, "pw"));
+    const std::string one = File("one", texts), two = File("two", texts);
+    RunOptions full;
+    full.stdoutPath = "/dev/full";
+    const Outcome r = Run({"check", "--key-file", key, one, two, m_dir + "/missing"}, full);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zeltcrypt: standard output: No space left on device\n");
+}
+
 // Inputs that are no file to read: a folder as standard input, a file that
 // modes forbid (modes bind root only through another user).
 TEST_F(ToolTest, ReadErrorsOfStandardInputAndModes)

@@ -35,12 +35,15 @@ Format FormatFor(const Run& run, const std::string& name)
 void AddTreeFiles(Run& run)
 {
     for (const auto& folder : run.fields.trees) {
-        std::vector<std::string> found, skipped;
+        std::vector<std::string> found, skipped, dangling;
         std::string reason;
-        if (!fields::FindTreeFiles(folder, {run.fields.include, run.fields.exclude}, found, skipped, reason))
+        if (!fields::FindTreeFiles(folder, {run.fields.include, run.fields.exclude}, found, skipped, dangling,
+                                   reason))
             Fail(ExitRefused, FileName(folder) + ": " + reason);
         for (const auto& link : skipped)
             Warn(FileName(link) + " leads out of the tree of " + FileName(folder) + "; it is not followed");
+        for (const auto& link : dangling)
+            Warn(FileName(link) + " is a symbolic link to no file; it is not followed");
         for (const auto& name : found) {
             Format format = Format::Ini;
             if (run.fields.format.empty() && run.fields.match.empty() && !fields::FormatOfFile(name, format))
@@ -144,6 +147,17 @@ void ScanFiles(Run& run)
                                            b.problem.empty();
                                 }),
                     spans.end());
+        // Values that overlap (a --match group that looks ahead selects
+        // them) cannot each be rewritten where they stand.
+        size_t furthest = 0;  // the end of the values kept so far
+        for (Span& span : spans) {
+            if (!span.problem.empty())
+                continue;
+            if (span.offset < furthest)
+                span.problem = "the value overlaps another selected value";
+            else
+                furthest = span.offset + span.length;
+        }
     }
     if (bad)
         Fail(ExitRefused, std::to_string(bad) + " file(s) could not be read; nothing was written");

@@ -114,28 +114,40 @@ public:
     }
 
 private:
+    // An open object or array. Its path is m_path, which each level
+    // lengthens and shortens again, so that no level keeps a copy of the
+    // path to it (a file nested deep would need memory of its depth's square).
     struct Frame {
         bool object;
-        std::string path, key;
+        size_t pathBefore;  // the length of m_path outside it
+        std::string key;
         size_t index = 0;
     };
 
-    std::string Path() const
+    // The last token of the current value's path.
+    std::string Step() const
     {
-        if (m_frames.empty())
-            return "";
         const Frame& in = m_frames.back();
-        return in.path + "/" + (in.object ? PointerToken(in.key) : std::to_string(in.index));
+        return in.object ? PointerToken(in.key) : std::to_string(in.index);
+    }
+    std::string Path() const { return m_frames.empty() ? "" : m_path + "/" + Step(); }
+    // Whether pointer is the current value's path, made only when its
+    // length says it may be.
+    bool IsPath(const std::string& pointer) const
+    {
+        if (m_frames.empty() || pointer.size() <= m_path.size() ||
+            pointer.compare(0, m_path.size(), m_path) != 0 || pointer[m_path.size()] != '/')
+            return false;
+        return pointer.compare(m_path.size() + 1, std::string::npos, Step()) == 0;
     }
     bool Selected(size_t& field) const
     {
-        const std::string path = Path();
         const bool member = !m_frames.empty() && m_frames.back().object;
         for (size_t i = 0; i < m_selection.fields.size(); ++i) {
             const std::string& wanted = m_selection.fields[i];
             if (wanted.empty())
                 continue;
-            if (wanted[0] == '/' ? wanted == path : member && wanted == m_frames.back().key) {
+            if (wanted[0] == '/' ? IsPath(wanted) : member && wanted == m_frames.back().key) {
                 field = i;
                 return true;
             }
@@ -158,12 +170,15 @@ private:
     bool Start(bool object)
     {
         Refuse(object ? "an object, not a string" : "an array, not a string", m_stream.Tell() - 1);
-        const std::string path = Path();
-        m_frames.push_back({object, path, "", 0});
+        const size_t before = m_path.size();
+        if (!m_frames.empty())
+            m_path += "/" + Step();
+        m_frames.push_back({object, before, "", 0});
         return true;
     }
     bool End()
     {
+        m_path.resize(m_frames.back().pathBefore);
         m_frames.pop_back();
         return Done();
     }
@@ -180,6 +195,7 @@ private:
     const Selection& m_selection;
     std::vector<Span>& m_spans;
     std::vector<Frame> m_frames;
+    std::string m_path;  // of the innermost open object or array
 };
 
 }  // namespace

@@ -19,13 +19,20 @@ int HexDigit(char c)
 }
 
 // The meaning of raw, which holds no line end: its escapes undone, UTF-16
-// pairs of \u escapes joined.
+// pairs of \u escapes joined. A lone surrogate, high or low, stays as the
+// three bytes UTF-8 would give it, which no text is.
 Secret Unescape(std::string_view raw)
 {
     Secret out;
-    unsigned high = 0;
+    unsigned high = 0;  // a high surrogate that waits for its low one
+    const auto lone = [&] {
+        if (high)
+            AppendUtf8(out, high);
+        high = 0;
+    };
     for (size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] != '\\' || i + 1 == raw.size()) {
+            lone();
             out.Append(raw[i]);
             continue;
         }
@@ -40,19 +47,22 @@ Secret Unescape(std::string_view raw)
             }
             if (ok) {
                 i += 4;
-                if (code >= 0xD800 && code <= 0xDBFF) {
-                    high = code;
-                    continue;
-                }
-                if (code >= 0xDC00 && code <= 0xDFFF && high)
+                if (code >= 0xDC00 && code <= 0xDFFF && high) {
                     code = 0x10000 + ((high - 0xD800) << 10) + (code - 0xDC00);
-                high = 0;
-                AppendUtf8(out, code);
+                    high = 0;
+                }
+                lone();
+                if (code >= 0xD800 && code <= 0xDBFF)
+                    high = code;
+                else
+                    AppendUtf8(out, code);
                 continue;
             }
         }
+        lone();
         out.Append(c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c == 'f' ? '\f' : c);
     }
+    lone();
     return out;
 }
 

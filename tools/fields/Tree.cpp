@@ -79,7 +79,7 @@ bool MatchesGlob(const std::string& pattern, const std::string& name)
 }
 
 bool FindTreeFiles(const std::string& folder, const TreeFilter& filter, std::vector<std::string>& files,
-                   std::vector<std::string>& skipped, std::string& reason)
+                   std::vector<std::string>& skipped, std::vector<std::string>& dangling, std::string& reason)
 {
     std::error_code error;
     const fs::path start = fs::u8path(folder);
@@ -94,10 +94,17 @@ bool FindTreeFiles(const std::string& folder, const TreeFilter& filter, std::vec
     for (; !error && it != end; it.increment(error)) {
         const fs::directory_entry& entry = *it;
         const std::string name = entry.path().filename().u8string();
-        // A folder reached through a link is entered only inside the tree.
+        // A link to no file (its file removed, a loop) leads nowhere to
+        // rewrite; anything else that cannot be followed fails the tree.
         const fs::path real = fs::canonical(entry.path(), error);
+        if (error && entry.is_symlink()) {
+            error.clear();
+            dangling.push_back(entry.path().u8string());
+            continue;
+        }
         if (error)
             break;
+        // A link that leads out of the tree is not followed either.
         if (!Within(root, real)) {
             skipped.push_back(entry.path().u8string());
             if (entry.is_directory(error))
@@ -124,6 +131,7 @@ bool FindTreeFiles(const std::string& folder, const TreeFilter& filter, std::vec
     }
     std::sort(found.begin(), found.end());
     std::sort(skipped.begin(), skipped.end());
+    std::sort(dangling.begin(), dangling.end());
     files.insert(files.end(), found.begin(), found.end());
     return true;
 }

@@ -17,8 +17,9 @@ bool MatchesGlob(const std::string& pattern, const std::string& name);
 
 // The regular files under folder that pass filter, in the order of their
 // names, as paths that begin with folder. false with the reason when the
-// folder cannot be read; skipped gets the links that lead out.
+// folder cannot be read; skipped gets the links that lead out, dangling
+// those that lead to no file.
 bool FindTreeFiles(const std::string& folder, const TreeFilter& filter, std::vector<std::string>& files,
-                   std::vector<std::string>& skipped, std::string& reason);
+                   std::vector<std::string>& skipped, std::vector<std::string>& dangling, std::string& reason);
 
 }  // namespace zeltcrypt_tool::fields

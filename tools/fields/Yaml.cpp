@@ -14,11 +14,77 @@
 namespace zeltcrypt_tool::fields {
 namespace {
 
+// Far beyond any configuration's depth. libyaml looks at every open level
+// for each token of a flow, so that its time grows with the depth squared:
+// 16 MiB of "[" would take hours.
+constexpr size_t MostLevels = 1000;
+
+// An open mapping or sequence. Its path is the end of the run's path from
+// pathStart on, which each level lengthens and shortens again, so that no
+// level keeps a copy of the path to it (a file nested deep would need
+// memory of its depth's square).
 struct Frame {
     bool mapping;
-    std::string path, key;
+    size_t pathBefore, pathStart;  // the run's path outside it, and where its own begins
+    std::string key;
     bool expectKey = true;
     size_t index = 0;
+};
+
+// The path of the innermost open collection, and the frames of all.
+struct Place {
+    std::string path;
+    std::vector<Frame> frames;
+
+    std::string_view Container() const
+    {
+        return std::string_view(path).substr(frames.empty() ? path.size() : frames.back().pathStart);
+    }
+    std::string Step() const
+    {
+        const Frame& in = frames.back();
+        return in.mapping ? in.key : std::to_string(in.index);
+    }
+    // The path of the current value: its container's, and its own step.
+    std::string Path() const
+    {
+        if (frames.empty())
+            return "";
+        const std::string_view container = Container();
+        return container.empty() ? Step() : std::string(container) + "/" + Step();
+    }
+    // Whether wanted is Path(), made only when its length says it may be.
+    bool IsPath(const std::string& wanted) const
+    {
+        if (frames.empty())
+            return wanted.empty();
+        const std::string_view container = Container();
+        const size_t skip = container.empty() ? 0 : container.size() + 1;
+        if (wanted.size() < skip || (skip && (wanted.compare(0, container.size(), container) != 0 ||
+                                              wanted[container.size()] != '/')))
+            return false;
+        return wanted.compare(skip, std::string::npos, Step()) == 0;
+    }
+    // A collection opened: in a key's place it is "?", where nothing is
+    // selected below it.
+    void Open(bool mapping, bool inKey)
+    {
+        const size_t before = path.size();
+        size_t start = frames.empty() ? 0 : frames.back().pathStart;
+        if (inKey) {
+            path += "?";
+            start = before;
+        } else if (!frames.empty()) {
+            const std::string step = Step();
+            path += Container().empty() ? step : "/" + step;
+        }
+        frames.push_back({mapping, before, start, "", true, 0});
+    }
+    void Close()
+    {
+        path.resize(frames.back().pathBefore);
+        frames.pop_back();
+    }
 };
 
 class Parser {
@@ -80,21 +146,13 @@ std::vector<size_t> CharacterOffsets(std::string_view text)
     return offsets;
 }
 
-std::string PathIn(const std::vector<Frame>& frames)
+bool Selects(const Selection& selection, const Place& place, size_t& field)
 {
-    if (frames.empty())
-        return "";
-    const Frame& in = frames.back();
-    const std::string step = in.mapping ? in.key : std::to_string(in.index);
-    return in.path.empty() ? step : in.path + "/" + step;
-}
-
-bool Selects(const Selection& selection, const std::vector<Frame>& frames, const std::string& path, size_t& field)
-{
+    const std::vector<Frame>& frames = place.frames;
     for (size_t i = 0; i < selection.fields.size(); ++i) {
         const std::string& wanted = selection.fields[i];
         const bool bare = wanted.find('/') == std::string::npos;
-        if (wanted == path || (bare && !frames.empty() && frames.back().mapping && wanted == frames.back().key)) {
+        if (place.IsPath(wanted) || (bare && !frames.empty() && frames.back().mapping && wanted == frames.back().key)) {
             field = i;
             return true;
         }
@@ -120,7 +178,8 @@ bool ScanYaml(std::string_view text, const Selection& selection, std::vector<Spa
     Parser parser(text);
     const std::vector<size_t> offsets = CharacterOffsets(text);
     const auto byteAt = [&](size_t index) { return offsets[index < offsets.size() ? index : offsets.size() - 1]; };
-    std::vector<Frame> frames;
+    Place place;
+    std::vector<Frame>& frames = place.frames;
     for (;;) {
         Event event;
         if (!yaml_parser_parse(parser.Get(), event.Get())) {
@@ -136,12 +195,17 @@ bool ScanYaml(std::string_view text, const Selection& selection, std::vector<Spa
             return true;
         const bool inKey = !frames.empty() && frames.back().mapping && frames.back().expectKey;
         if (type == YAML_MAPPING_START_EVENT || type == YAML_SEQUENCE_START_EVENT) {
-            const std::string path = inKey ? "?" : PathIn(frames);
-            frames.push_back({type == YAML_MAPPING_START_EVENT, path, "", true, 0});
+            if (frames.size() == MostLevels) {
+                error.line = event->start_mark.line + 1;
+                error.column = event->start_mark.column + 1;
+                error.reason = "nested deeper than " + std::to_string(MostLevels) + " levels";
+                return false;
+            }
+            place.Open(type == YAML_MAPPING_START_EVENT, inKey);
             continue;
         }
         if (type == YAML_MAPPING_END_EVENT || type == YAML_SEQUENCE_END_EVENT) {
-            frames.pop_back();
+            place.Close();
             if (!frames.empty() && frames.back().mapping && frames.back().expectKey) {
                 frames.back().key = "?";  // a key that is a collection: nothing to select below it
                 frames.back().expectKey = false;
@@ -169,11 +233,10 @@ bool ScanYaml(std::string_view text, const Selection& selection, std::vector<Spa
             frames.back().expectKey = false;
             continue;
         }
-        const std::string path = PathIn(frames);
         size_t field = 0;
-        if (Selects(selection, frames, path, field)) {
+        if (Selects(selection, place, field)) {
             Span span;
-            span.path = path;
+            span.path = place.Path();
             span.field = field;
             size_t start = byteAt(event->start_mark.index), end = byteAt(event->end_mark.index);
             const bool quoted = scalar.style == YAML_SINGLE_QUOTED_SCALAR_STYLE ||
