@@ -2,7 +2,9 @@
  * command, into a file (-o) and to standard output: lines a second on every
  * core and on one, its peak memory, and, on one core, its time against the
  * library's own for the calls a line needs, made here in memory on the same
- * lines (the least of three runs of each, taken in turn).
+ * lines (the least of three runs of each, taken in turn), by the clock and
+ * by the processor time each was given, which another program on the same
+ * core does not lengthen.
  *
  *     build/test/bench/tool_lines build/test/tools/zeltcrypt [LINES]
  *
@@ -41,10 +43,22 @@ static void Fail(const char* what)
     exit(1);
 }
 
+static double Seconds(struct timeval t)
+{
+    return (double)t.tv_sec + (double)t.tv_usec / 1e6;
+}
+
+static double ThreadTime(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
 /* Runs the tool with argv, its standard output to /dev/null, on every core
- * or on the one this process runs on; the wall time, and the peak memory in
- * MiB through *peak. */
-static double RunTool(char* const argv[], int oneCore, double* peak)
+ * or on the one this process runs on; the wall time, the peak memory in MiB
+ * through *peak and the processor time (user and system) through *cpu. */
+static double RunTool(char* const argv[], int oneCore, double* peak, double* cpu)
 {
     cpu_set_t all, one;
     if (sched_getaffinity(0, sizeof all, &all) != 0)
@@ -73,19 +87,21 @@ static double RunTool(char* const argv[], int oneCore, double* peak)
         exit(1);
     }
     *peak = (double)usage.ru_maxrss / 1024.0;
+    *cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     return seconds;
 }
 
 /* The calls a line of each command needs, made in memory: encrypt one
  * encryption; decrypt and check a decryption and an encryption (the verdict
  * encrypts the password back to its text); rekey those two, then the
- * encryption under the new key text and the decryption that checks it. */
-static double TimeCalls(const char* command, char** passwords, char** texts, size_t lines)
+ * encryption under the new key text and the decryption that checks it.
+ * The wall time; the thread's processor time through *cpu. */
+static double TimeCalls(const char* command, char** passwords, char** texts, size_t lines, double* cpu)
 {
     const int encrypts = strcmp(command, "encrypt") == 0;
     const int rekeys = strcmp(command, "rekey") == 0;
     char out[ZELTCRYPT_OUT_SIZE], back[ZELTCRYPT_OUT_SIZE];
-    const double start = Now();
+    const double start = Now(), startCpu = ThreadTime();
     for (size_t i = 0; i < lines; ++i) {
         if (!encrypts && DecryptPassword(OldKey, texts[i], out, sizeof out) != 0)
             Fail("DecryptPassword");
@@ -95,6 +111,7 @@ static double TimeCalls(const char* command, char** passwords, char** texts, siz
                        DecryptPassword(NewKey, back, out, sizeof out) != 0))
             Fail("the new key's calls");
     }
+    *cpu = ThreadTime() - startCpu;
     return Now() - start;
 }
 
@@ -161,7 +178,7 @@ int main(int argc, char** argv)
     } rows[] = {{"encrypt", 1}, {"decrypt", 1}, {"rekey", 1}, {"check", 0},
                 {"encrypt", 0}, {"decrypt", 0}, {"rekey", 0}};
     enum { Rows = sizeof rows / sizeof *rows };
-    double all[Rows], one[Rows], calls[Rows], peak[Rows], unused;
+    double all[Rows], one[Rows], calls[Rows], oneCpu[Rows], callsCpu[Rows], peak[Rows], unused;
     char* argsOf[Rows][10];
     for (size_t r = 0; r < Rows; ++r) {
         const char* command = rows[r].command;
@@ -181,7 +198,7 @@ int main(int argc, char** argv)
         }
         args[n++] = strcmp(command, "encrypt") == 0 ? passwordsFile : textsFile;
         args[n] = NULL;
-        all[r] = RunTool(args, 0, &peak[r]);
+        all[r] = RunTool(args, 0, &peak[r], &unused);
         unlink(outFile);
     }
 
@@ -208,19 +225,23 @@ int main(int argc, char** argv)
         Fail("sched_setaffinity");
     for (size_t r = 0; r < Rows; ++r) {
         for (int repetition = 0; repetition < 3; ++repetition) {
-            const double tool = RunTool(argsOf[r], 0, &unused);
-            const double library = TimeCalls(rows[r].command, passwords, texts, lines);
+            double toolCpu, libraryCpu;
+            const double tool = RunTool(argsOf[r], 0, &unused, &toolCpu);
+            const double library = TimeCalls(rows[r].command, passwords, texts, lines, &libraryCpu);
             one[r] = repetition == 0 || tool < one[r] ? tool : one[r];
             calls[r] = repetition == 0 || library < calls[r] ? library : calls[r];
+            oneCpu[r] = repetition == 0 || toolCpu < oneCpu[r] ? toolCpu : oneCpu[r];
+            callsCpu[r] = repetition == 0 || libraryCpu < callsCpu[r] ? libraryCpu : callsCpu[r];
             unlink(outFile);
         }
     }
-    printf("%zu lines; seconds are wall time, memory the tool's peak resident set\n", lines);
-    printf("%-8s %-7s %14s %10s %14s %16s\n", "command", "output", "lines/s, all", "peak MiB", "lines/s, one",
-           "one core/calls");
+    printf("%zu lines; seconds are wall time, memory the tool's peak resident set; the last column is\n"
+           "the same ratio in processor time\n", lines);
+    printf("%-8s %-7s %14s %10s %14s %16s %10s\n", "command", "output", "lines/s, all", "peak MiB", "lines/s, one",
+           "one core/calls", "(cpu)");
     for (size_t r = 0; r < Rows; ++r)
-        printf("%-8s %-7s %14.0f %10.1f %14.0f %15.2fx\n", rows[r].command, rows[r].toFile ? "file" : "stdout",
-               (double)lines / all[r], peak[r], (double)lines / one[r], one[r] / calls[r]);
+        printf("%-8s %-7s %14.0f %10.1f %14.0f %15.2fx %9.2fx\n", rows[r].command, rows[r].toFile ? "file" : "stdout",
+               (double)lines / all[r], peak[r], (double)lines / one[r], one[r] / calls[r], oneCpu[r] / callsCpu[r]);
     for (size_t i = 0; i < lines; ++i) {
         free(passwords[i]);
         free(texts[i]);

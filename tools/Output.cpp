@@ -94,77 +94,60 @@ void Output::FailToWrite(int error)
 void Output::Add(const char* bytes, size_t size)
 {
     constexpr size_t GoodPart = 1 << 20;
-    const bool streams = !m_standardOutput && m_file.Streams();
+    // Once what waits for the others is in a scratch file, it goes there
+    // as a file's bytes go into the file: each piece as it comes.
+    const bool streams = IntoFile() || m_scratch >= 0;
     if (streams && size >= GoodPart / 16) {
         // Large enough to be written as it stands, without a copy.
-        if (m_buffer.Size())
-            if (const int error = m_file.Append(m_buffer.Data(), m_buffer.Size(), RightsOfNewFile()))
-                FailToWrite(error);
+        Keep(m_buffer.Data(), m_buffer.Size());
         m_buffer.Clear();
-        if (const int error = m_file.Append(bytes, size, RightsOfNewFile()))
-            FailToWrite(error);
+        Keep(bytes, size);
         return;
     }
     m_buffer.Append(bytes, size);
     if (m_buffer.Size() < GoodPart)
         return;
-    if (streams) {
-        if (const int error = m_file.Append(m_buffer.Data(), m_buffer.Size(), RightsOfNewFile()))
-            FailToWrite(error);
-        m_buffer.Clear();
-    } else if (m_asMade) {
+    if (m_asMade) {
         WriteOut();
-        m_buffer.Clear();
-    } else if (m_buffer.Size() >= HeldInMemory) {
-        Hold();
+    } else if (streams || m_buffer.Size() >= HeldInMemory) {
+        Keep(m_buffer.Data(), m_buffer.Size());
+    } else {
+        return;
     }
-}
-
-// The buffer's bytes into the scratch file, which keeps them for Write.
-void Output::Hold()
-{
-    const std::string what = "a temporary file for " + OutputName(m_name);
-    if (m_scratch < 0 && (m_scratch = platform::CreateScratchFile()) < 0)
-        FailWithErrno(what, errno);
-    if (!platform::WriteAll(m_scratch, m_buffer.Data(), m_buffer.Size()))
-        FailWithErrno(what, errno);
     m_buffer.Clear();
 }
 
-// What the scratch file holds, whole lines at a time, as a console takes text.
-void Output::CopyHeldOut()
+// Bytes into the temporary file, or for the others into the scratch file,
+// which keeps them for Write.
+void Output::Keep(const char* bytes, size_t size)
 {
-    const std::string what = "a temporary file for " + OutputName(m_name);
-    if (!platform::Rewind(m_scratch))
-        FailWithErrno(what, errno);
-    constexpr size_t Part = 1 << 20;
-    SecretBuffer part;
-    for (;;) {
-        const long got = platform::ReadSome(m_scratch, part.MakeRoom(Part), Part);
-        if (got < 0)
-            FailWithErrno(what, errno);
-        if (got == 0)
-            break;
-        part.Extend(static_cast<size_t>(got));
-        size_t end = part.Size();
-        while (end > 0 && part.Data()[end - 1] != '\n')
-            --end;
-        WriteBytes(part.Data(), end);
-        const size_t rest = part.Size() - end;
-        std::memmove(part.Data(), part.Data() + end, rest);
-        part.Shorten(rest);
+    if (size == 0)
+        return;
+    if (IntoFile()) {
+        if (const int error = m_file.Append(bytes, size, RightsOfNewFile()))
+            FailToWrite(error);
+        return;
     }
-    WriteBytes(part.Data(), part.Size());
-    platform::CloseDescriptor(m_scratch);
-    m_scratch = -1;
+    const std::string what = "a temporary file for " + OutputName(m_name);
+    if (m_scratch < 0 && (m_scratch = platform::CreateScratchFile()) < 0)
+        FailWithErrno(what, errno);
+    if (!platform::WriteAll(m_scratch, bytes, size))
+        FailWithErrno(what, errno);
 }
 
 // What the output holds, into standard output, a device or a FIFO.
 void Output::WriteOut()
 {
     std::fflush(stdout);
-    if (m_scratch >= 0)
-        CopyHeldOut();
+    if (m_scratch >= 0) {
+        if (m_standardOutput && !platform::CopyFromStart(m_scratch, 1))
+            FailWithErrno(OutputName(m_name), errno);
+        if (!m_standardOutput)
+            if (const int error = m_file.WriteFrom(m_scratch))
+                FailToWrite(error);
+        platform::CloseDescriptor(m_scratch);
+        m_scratch = -1;
+    }
     WriteBytes(m_buffer.Data(), m_buffer.Size());
 }
 
@@ -182,7 +165,7 @@ void Output::WriteBytes(const char* bytes, size_t size)
 
 void Output::Write()
 {
-    if (m_standardOutput || !m_file.Streams())
+    if (!IntoFile())
         return WriteOut();
     // The passwords are as readable as the file was: said, not changed,
     // since its owner chose who may read it.

@@ -69,11 +69,12 @@ public:
 
 private:
     Replacement::Rights RightsOfNewFile() const;
+    // A regular file, which is written as it is made.
+    bool IntoFile() const { return !m_standardOutput && m_file.Streams(); }
     [[noreturn]] void FailToWrite(int error);
+    void Keep(const char* bytes, size_t size);
     void WriteOut();
     void WriteBytes(const char* bytes, size_t size);
-    void Hold();
-    void CopyHeldOut();
 
     std::string m_name;
     Kind m_kind;

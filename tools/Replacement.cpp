@@ -147,6 +147,13 @@ int Replacement::Write(const char* bytes, size_t size, Rights rights)
     return error;
 }
 
+int Replacement::WriteFrom(int from)
+{
+    if (m_reached == Reached::Descriptor)
+        return platform::CopyFromStart(from, m_descriptor) ? 0 : errno;
+    return platform::CopyInto(m_held, from);
+}
+
 int Replacement::Append(const char* bytes, size_t size, Rights rights)
 {
     int error = m_temporary.file == NoHandle ? Create(rights) : 0;

@@ -56,6 +56,9 @@ public:
     // A regular file: the temporary file beside it, created, written and
     // synced. Any other target: the bytes written into it.
     int Write(const char* bytes, size_t size, Rights rights);
+    // Any other target: all that the descriptor from holds, from its start,
+    // written into it.
+    int WriteFrom(int from);
     // The same in steps, for an output that is written as it is made: a
     // regular file only (Streams), whose temporary file is created by the
     // first Append; Write then adds the last bytes and syncs.

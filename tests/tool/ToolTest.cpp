@@ -154,6 +154,20 @@ TEST_F(ToolTest, LargeRunsKeepEveryLineInItsPlace)
     const Outcome out = Run({"encrypt", "--key-file", key, passwordFile});
     ASSERT_EQ(out.status, 0) << out.err;
     EXPECT_TRUE(out.out == texts) << out.out.size() << " bytes, " << texts.size() << " expected";
+    // What waits beyond memory goes out the same into a file opened to
+    // append (as >> opens it), which the kernel's own copy refuses, and
+    // into a descriptor named as the output.
+    RunOptions appended;
+    appended.stdoutPath = File("appended", "kept\n");
+    appended.appendStdout = true;
+    const Outcome added = Run({"encrypt", "--key-file", key, passwordFile}, appended);
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_TRUE(Slurp(appended.stdoutPath) == "kept\n" + texts);
+#if !defined(_WIN32)
+    const Outcome named = Run({"encrypt", "--key-file", key, "-o", "/dev/stdout", passwordFile});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_TRUE(named.out == texts);
+#endif
     const Outcome file = Run({"encrypt", "--key-file", key, "-o", m_dir + "/texts", passwordFile});
     ASSERT_EQ(file.status, 0) << file.err;
     EXPECT_TRUE(Slurp(m_dir + "/texts") == texts);

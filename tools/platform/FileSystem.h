@@ -56,8 +56,11 @@ void CloseDescriptor(int fd);
 // name (O_TMPFILE, or removed at once) or loses it when it is closed
 // (Windows), so that it goes with the tool however it ends. -1 with errno set.
 int CreateScratchFile();
-// fd read and written from its start again. false with errno set.
-bool Rewind(int fd);
+// Everything from holds, from its start, written to to as WriteAll writes
+// it (a Windows console gets whole lines of text), whatever from's position.
+// Where the kernel can copy from one to the other itself (sendfile), the
+// bytes do not pass through the tool's memory. false with errno set.
+bool CopyFromStart(int from, int to);
 
 // Who besides its owner may read a file, in the platform's terms: on
 // POSIX systems its permission bits, which let its group or others read

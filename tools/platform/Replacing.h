@@ -74,6 +74,9 @@ int Lock(Handle file, bool wait);
 int ReadFromStart(Handle file, int& fd);
 // All of bytes written into file where it stands (a device, a FIFO).
 int WriteInto(Handle file, const char* bytes, size_t size);
+// All that the descriptor from holds, from its start, written into file
+// where it stands (CopyFromStart).
+int CopyInto(Handle file, int from);
 
 // Who may read a new file: whom model let (owner, group, mode, access
 // list, attributes), its owner alone, or whom any new file would let.

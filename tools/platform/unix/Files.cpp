@@ -1,7 +1,13 @@
 #include "platform/FileSystem.h"
 
+#include "platform/Platform.h"
+#include "platform/Secret.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/sendfile.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -118,9 +124,36 @@ int CreateScratchFile()
     return named;
 }
 
-bool Rewind(int fd)
+bool CopyFromStart(int from, int to)
 {
-    return lseek(fd, 0, SEEK_SET) == 0;
+    off_t at = 0;
+#if defined(__linux__)
+    for (;;) {
+        const ssize_t sent = sendfile(to, from, &at, 1 << 30);
+        if (sent == 0)
+            return true;
+        if (sent > 0 || errno == EINTR)
+            continue;
+        // What sendfile cannot write into it refuses before its first byte;
+        // those are written the plain way.
+        if (at != 0 || (errno != EINVAL && errno != ENOSYS))
+            return false;
+        break;
+    }
+#endif
+    constexpr size_t Part = 1 << 20;
+    SecretBuffer part;  // the bytes may be passwords
+    char* const bytes = part.MakeRoom(Part);
+    for (;;) {
+        const ssize_t got = pread(from, bytes, Part, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
+        at += got;
+        if (!WriteAll(to, bytes, static_cast<size_t>(got)))
+            return false;
+    }
 }
 
 std::optional<OtherReaders> OtherReadersOf(const std::string& name)

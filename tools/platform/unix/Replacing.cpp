@@ -103,6 +103,11 @@ int WriteInto(Handle file, const char* bytes, size_t size)
     return WriteAll(static_cast<int>(file), bytes, size) ? 0 : errno;
 }
 
+int CopyInto(Handle file, int from)
+{
+    return CopyFromStart(from, static_cast<int>(file)) ? 0 : errno;
+}
+
 int CreateBeside(const Place& place, const std::string& name, Rights rights, Handle model, Temporary& temporary)
 {
     const int folder = static_cast<int>(place.folder);

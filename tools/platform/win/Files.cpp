@@ -1,4 +1,6 @@
 #include "platform/FileSystem.h"
+#include "platform/Platform.h"
+#include "platform/Secret.h"
 #include "platform/win/Errors.h"
 
 #include <fcntl.h>
@@ -6,6 +8,7 @@
 #include <aclapi.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace zeltcrypt_tool::platform {
 namespace {
@@ -121,9 +124,30 @@ int CreateScratchFile()
     return fd;
 }
 
-bool Rewind(int fd)
+// Whole lines at a time, so that a console, which takes text, gets no
+// character cut in two.
+bool CopyFromStart(int from, int to)
 {
-    return _lseeki64(fd, 0, SEEK_SET) == 0;
+    if (_lseeki64(from, 0, SEEK_SET) != 0)
+        return false;
+    constexpr size_t Part = 1 << 20;
+    SecretBuffer part;  // the bytes may be passwords
+    for (;;) {
+        const long got = ReadSome(from, part.MakeRoom(Part), Part);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return WriteAll(to, part.Data(), part.Size());
+        part.Extend(static_cast<size_t>(got));
+        size_t end = part.Size();
+        while (end > 0 && part.Data()[end - 1] != '\n')
+            --end;
+        if (!WriteAll(to, part.Data(), end))
+            return false;
+        const size_t rest = part.Size() - end;
+        std::memmove(part.Data(), part.Data() + end, rest);
+        part.Shorten(rest);
+    }
 }
 
 std::optional<OtherReaders> OtherReadersOf(const std::string& name)

@@ -101,6 +101,11 @@ int WriteInto(Handle, const char*, size_t)
     return ErrorDevice;  // Resolve lets no device through
 }
 
+int CopyInto(Handle, int)
+{
+    return ErrorDevice;
+}
+
 int CreateBeside(const Place& place, const std::string& name, Rights rights, Handle model, Temporary& temporary)
 {
     temporary = Temporary{};
