@@ -123,7 +123,7 @@ bool WriteAll(int fd, const char* bytes, size_t size)
                                              : INVALID_HANDLE_VALUE;
     DWORD mode = 0;
     if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
-        std::wstring wide = Widen(std::string(bytes, size));
+        std::wstring wide = Widen(bytes, size);
         bool ok = true;
         for (size_t at = 0; ok && at < wide.size();) {
             DWORD wrote = 0;
