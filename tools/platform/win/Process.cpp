@@ -139,6 +139,10 @@ bool WriteAll(int fd, const char* bytes, size_t size)
     for (size_t at = 0; at < size;) {
         const unsigned chunk = static_cast<unsigned>(std::min<size_t>(size - at, 1 << 20));
         const int wrote = _write(fd, bytes + at, chunk);
+        // A write that takes nothing says no error; retrying could take
+        // nothing forever.
+        if (wrote == 0)
+            errno = EIO;
         if (wrote <= 0)
             return false;
         at += static_cast<size_t>(wrote);
