@@ -178,6 +178,7 @@ bool ScanYaml(std::string_view text, const Selection& selection, std::vector<Spa
     Parser parser(text);
     const std::vector<size_t> offsets = CharacterOffsets(text);
     const auto byteAt = [&](size_t index) { return offsets[index < offsets.size() ? index : offsets.size() - 1]; };
+    Locator locator(text);
     Place place;
     std::vector<Frame>& frames = place.frames;
     for (;;) {
@@ -260,7 +261,7 @@ bool ScanYaml(std::string_view text, const Selection& selection, std::vector<Spa
             }
             span.offset = start;
             span.length = span.problem.empty() ? end - start : 0;
-            LocateOffset(text, start, span.line, span.column);
+            locator.Locate(start, span.line, span.column);
             spans.push_back(std::move(span));
         }
         Advance(frames);
