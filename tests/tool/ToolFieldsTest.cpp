@@ -396,6 +396,29 @@ TEST_F(ToolFieldsTest, DeepNestingTakesLittleMemory)
     EXPECT_LT(r.maxResidentKb - small.maxResidentKb, 16 * 1024) << depth << " levels";
 }
 
+// A large YAML file is read in memory of a few times its size: where each
+// character's bytes start is kept in 4 bytes a character, not 8.
+TEST_F(ToolFieldsTest, LargeYamlTakesMemoryInProportion)
+{
+#if ZELTCRYPT_SANITIZED
+    GTEST_SKIP() << "sanitizer builds measure the sanitizer's memory";
+#endif
+    if (!std::string(ZELTCRYPT_EMULATOR).empty())
+        GTEST_SKIP() << "an emulator's memory is not the tool's";
+    const std::string key = KeyFile("key", Key + "\n");
+    const Outcome small = Run({"check", "--key-file", key, "--field", "password", File("small.yaml", "a: 1\n")});
+    ASSERT_EQ(small.status, 1) << small.err;
+    std::string yaml = "db:\n  password: " + EncryptedText(Key, "pw") + "\n";
+    const std::string comment = "# " + std::string(76, 'x') + "\n";
+    while (yaml.size() < (4u << 20))
+        yaml += comment;
+    const std::string path = File("large.yaml", yaml);
+    const Outcome r = Run({"check", "--key-file", key, "--field", "db/password", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Native(path + ":2:13: db/password: ok\n"));
+    EXPECT_LT(r.maxResidentKb - small.maxResidentKb, static_cast<long>(8 * yaml.size() / 1024));
+}
+
 // libyaml takes time of a flow's depth squared (each token looks at every
 // open level), so that 16 MiB of brackets would take hours: a YAML file
 // nested deeper than any configuration is refused where it goes too deep.
