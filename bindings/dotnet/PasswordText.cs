@@ -97,12 +97,16 @@ namespace Zeltcrypt
         /// password over 24).</exception>
         public static string Encrypt(string key, string password)
         {
-            byte[] keyBytes = Utf8(key, nameof(key)), passwordBytes = Utf8(password, nameof(password));
+            // Converted inside the try: a password refused after the key was
+            // converted still leaves the key's bytes cleared.
+            byte[] keyBytes = null, passwordBytes = null;
             try {
+                keyBytes = Utf8(key, nameof(key));
+                passwordBytes = Utf8(password, nameof(password));
                 return Encrypt(keyBytes, passwordBytes);
             } finally {
-                Array.Clear(keyBytes, 0, keyBytes.Length);
-                Array.Clear(passwordBytes, 0, passwordBytes.Length);
+                Clear(keyBytes);
+                Clear(passwordBytes);
             }
         }
 
@@ -152,9 +156,10 @@ namespace Zeltcrypt
         /// <see cref="ZeltcryptException.Code"/> is then 0.</exception>
         public static string Decrypt(string key, string text)
         {
-            byte[] keyBytes = Utf8(key, nameof(key)), textBytes = Utf8(text, nameof(text));
-            byte[] password = null, spaced = null;
+            byte[] keyBytes = null, textBytes = null, password = null, spaced = null;
             try {
+                keyBytes = Utf8(key, nameof(key));
+                textBytes = Utf8(text, nameof(text));
                 int padded = PaddedLength(textBytes.Length);
                 if (textBytes.Length <= 32 && (padded < 0 || !IsCanonical(textBytes, padded)))
                     throw Refusal(NotCanonical, null);
@@ -168,11 +173,9 @@ namespace Zeltcrypt
                     throw Refusal(NotAPassword, null);
                 return Encoding.UTF8.GetString(password);
             } finally {
-                Array.Clear(keyBytes, 0, keyBytes.Length);
-                if (password != null)
-                    Array.Clear(password, 0, password.Length);
-                if (spaced != null)
-                    Array.Clear(spaced, 0, spaced.Length);
+                Clear(keyBytes);
+                Clear(password);
+                Clear(spaced);
             }
         }
 
@@ -278,6 +281,13 @@ namespace Zeltcrypt
                     fault = "holds control characters";
             }
             return fault;
+        }
+
+        // Bytes that may hold a secret, zeroed if they were made.
+        static void Clear(byte[] bytes)
+        {
+            if (bytes != null)
+                Array.Clear(bytes, 0, bytes.Length);
         }
 
         static ZeltcryptException Refusal(string meaning, string parameter)

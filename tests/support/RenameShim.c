@@ -1,6 +1,6 @@
 /*
- * Preloaded into the tool by the tests: the last steps of a replacement
- * meet what a file system or another program may do there.
+ * Preloaded into the tool by the tests: the last steps of a replacement,
+ * and its writes, meet what a file system or another program may do there.
  * - ZELTCRYPT_RENAME_FAILS=NAME: a rename onto NAME (a name in its folder)
  *   fails with EBUSY, as onto a mount point.
  * - ZELTCRYPT_RENAME_APPENDS=PATH: before the first rename, a line is
@@ -11,6 +11,9 @@
  *   as a crash would, with a temporary file written.
  * - ZELTCRYPT_NO_TMPFILE=1: openat refuses O_TMPFILE with EOPNOTSUPP, as
  *   file systems without it do.
+ * - ZELTCRYPT_WRITE_TAKES_NOTHING=FD: a write to descriptor FD takes no
+ *   byte and reports no error (returns 0, errno as it was), as POSIX lets
+ *   a device or a full file system do.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -106,4 +109,15 @@ int fsync(int fd)
     if (getenv("ZELTCRYPT_FSYNC_KILLS"))
         raise(SIGKILL);
     return real(fd);
+}
+
+ssize_t write(int fd, const void *bytes, size_t size)
+{
+    static ssize_t (*real)(int, const void *, size_t);
+    if (!real)
+        *(void **)&real = dlsym(RTLD_NEXT, "write");
+    const char *nothing = getenv("ZELTCRYPT_WRITE_TAKES_NOTHING");
+    if (nothing && size > 0 && fd == atoi(nothing))
+        return 0;
+    return real(fd, bytes, size);
 }

@@ -318,6 +318,68 @@ TEST_F(ToolFieldsTest, OverlappingValuesAreRefused)
     }
 }
 
+// Many values, and the last of them named at their own line and column
+// like the first: in every line ending, and with two fields whose values
+// take turns, so that the places are not asked for in the order of the file.
+TEST_F(ToolFieldsTest, ValuesLateInALargeFileAreNamedWhereTheyStand)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> fields;
+        std::string head, line, tail;  // line holds TEXT, once for each field
+        const char* path;              // as check names a value (%n its index), or the fields
+    };
+    const Case cases[] = {
+        {"lf.ini", {"Password"}, "[s]\n", "Password=TEXT\n", "", "s/Password"},
+        {"crlf.ini", {"Password"}, "[s]\r\n", "Password=TEXT\r\n", "", "s/Password"},
+        {"cr.ini", {"Password"}, "[s]\r", "Password=TEXT\r", "", "s/Password"},
+        {"late.json", {"Password"}, "[\n", "{\"Password\": \"TEXT\"},\n", "{}]\n", "/%n/Password"},
+        {"late.yaml", {"password"}, "", "- password: TEXT\n", "", "%n/password"},
+        {"late.xml", {"//a", "//b"}, "<r>\n", "<a>TEXT</a> <b>TEXT</b>\n", "</r>\n", nullptr},
+    };
+    const std::string key = KeyFile("key", Key + "\n");
+    const std::string text = EncryptedText(Key, "pw");
+    const size_t count = 5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t headLines = c.head.empty() ? 0 : 1;
+        std::string content = c.head, line = c.line;
+        std::vector<size_t> columns;  // of each value in a line
+        for (size_t at; (at = line.find("TEXT")) != std::string::npos;) {
+            line.replace(at, 4, text);
+            columns.push_back(at + 1);
+        }
+        for (size_t i = 0; i < count; ++i)
+            content += line;
+        content += c.tail;
+        const std::string path = File(c.name, content);
+        std::vector<std::string> args = {"check", "--key-file", key};
+        for (const std::string& field : c.fields) {
+            args.push_back("--field");
+            args.push_back(field);
+        }
+        args.push_back(path);
+        const Outcome r = Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string many = ": ok (the file holds " + std::to_string(count) + " values at this path)\n";
+        std::string expected;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string at = path + ":" + std::to_string(headLines + i + 1) + ":";
+            if (!c.path) {
+                for (size_t k = 0; k < columns.size(); ++k)
+                    expected += at + std::to_string(columns[k]) + ": " + c.fields[k] + many;
+                continue;
+            }
+            std::string named = c.path;
+            const size_t n = named.find("%n");
+            if (n != std::string::npos)
+                named.replace(n, 2, std::to_string(i));
+            expected += at + std::to_string(columns[0]) + ": " + named + (n != std::string::npos ? ": ok\n" : many);
+        }
+        EXPECT_EQ(r.out, Native(expected));
+    }
+}
+
 // A file nested deep is read in memory that grows with its depth, not
 // with its square: each level does not keep a copy of the path to it.
 TEST_F(ToolFieldsTest, DeepNestingTakesLittleMemory)
@@ -332,6 +394,29 @@ TEST_F(ToolFieldsTest, DeepNestingTakesLittleMemory)
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, Native(path + ": Password: matches nothing\n"));
     EXPECT_LT(r.maxResidentKb - small.maxResidentKb, 16 * 1024) << depth << " levels";
+}
+
+// A large YAML file is read in memory of a few times its size: where each
+// character's bytes start is kept in 4 bytes a character, not 8.
+TEST_F(ToolFieldsTest, LargeYamlTakesMemoryInProportion)
+{
+#if ZELTCRYPT_SANITIZED
+    GTEST_SKIP() << "sanitizer builds measure the sanitizer's memory";
+#endif
+    if (!std::string(ZELTCRYPT_EMULATOR).empty())
+        GTEST_SKIP() << "an emulator's memory is not the tool's";
+    const std::string key = KeyFile("key", Key + "\n");
+    const Outcome small = Run({"check", "--key-file", key, "--field", "password", File("small.yaml", "a: 1\n")});
+    ASSERT_EQ(small.status, 1) << small.err;
+    std::string yaml = "db:\n  password: " + EncryptedText(Key, "pw") + "\n";
+    const std::string comment = "# " + std::string(76, 'x') + "\n";
+    while (yaml.size() < (4u << 20))
+        yaml += comment;
+    const std::string path = File("large.yaml", yaml);
+    const Outcome r = Run({"check", "--key-file", key, "--field", "db/password", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Native(path + ":2:13: db/password: ok\n"));
+    EXPECT_LT(r.maxResidentKb - small.maxResidentKb, static_cast<long>(8 * yaml.size() / 1024));
 }
 
 // libyaml takes time of a flow's depth squared (each token looks at every

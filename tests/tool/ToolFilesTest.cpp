@@ -390,6 +390,23 @@ TEST_F(ToolTest, ACrashLeavesNoTemporaryFile)
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/new"));
     EXPECT_EQ(Slurp(existing), "old\n");
 }
+
+// A write that takes nothing and reports no error fails the run with a
+// reason of its own, not with whatever error an earlier call left behind.
+TEST_F(ToolTest, AWriteThatTakesNothingFailsWithAnIoError)
+{
+    RunOptions nothing;
+    nothing.preload = {ZELTCRYPT_RENAME_SHIM};
+    nothing.environment = {"ZELTCRYPT_WRITE_TAKES_NOTHING=1"};
+    nothing.input = "pw\n";
+    const std::string key = KeyFile("key", Key);
+    const Outcome r = Run({"encrypt", "--key-file", key}, nothing);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zeltcrypt: standard output: Input/output error\n");
+    const Outcome id = Run({"key-id", "--key-file", key}, nothing);
+    EXPECT_EQ(id.status, 1);
+    EXPECT_EQ(id.err, "zeltcrypt: standard output: Input/output error\n");
+}
 #endif
 
 // A replaced file keeps who may read it to the last entry: its access list

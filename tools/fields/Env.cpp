@@ -38,6 +38,7 @@ size_t FindClosingQuote(std::string_view text, size_t open)
 
 bool ScanEnv(std::string_view text, const Selection& selection, std::vector<Span>& spans, ScanError&)
 {
+    Locator locator(text);
     const std::vector<TextLine> lines = SplitLines(text);
     for (size_t i = 0; i < lines.size(); ++i) {
         const TextLine& line = lines[i];
@@ -75,7 +76,7 @@ bool ScanEnv(std::string_view text, const Selection& selection, std::vector<Span
         size_t field = 0;
         if (!FindField(selection, "", name, '/', false, field))
             continue;
-        Span span = SpanAt(text, valueStart, valueEnd, spansLines ? Secret() : std::move(value), name, field);
+        Span span = SpanAt(locator, valueStart, valueEnd, spansLines ? Secret() : std::move(value), name, field);
         if (spansLines)
             span.problem = "the value spans lines; only a value on one line is rewritten";
         spans.push_back(std::move(span));

@@ -28,22 +28,25 @@ bool FieldFile::Read(std::string& reason)
         reason = ReasonFor(errno);
         return false;
     }
-    char chunk[4096];
+    // Wiped however the loop is left: the file's bytes may be passwords.
+    struct Chunk {
+        char bytes[4096];
+    };
+    zeltcrypt::Wiped<Chunk> chunk;
     for (;;) {
-        const long got = input.Read(chunk, sizeof chunk);
+        const long got = input.Read(chunk.bytes, sizeof chunk.bytes);
         if (got < 0) {
             reason = ReasonFor(errno);
             return false;
         }
         if (got == 0)
             break;
-        bytes.Append(chunk, static_cast<size_t>(got));
+        bytes.Append(chunk.bytes, static_cast<size_t>(got));
         if (bytes.Size() > MostBytes) {
             reason = "larger than " + std::to_string(MostBytes >> 20) + " MiB; no configuration file is";
             return false;
         }
     }
-    zeltcrypt::Wipe(chunk, sizeof chunk);
     const std::string_view all(bytes.Data(), bytes.Size());
     if (all.substr(0, 2) == "\xFF\xFE" && all.substr(0, 3) != "\xFF\xFE\x00") {
         if (format != Format::Reg) {

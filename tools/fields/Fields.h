@@ -67,6 +67,22 @@ const char* NameOf(Format format);
 // The line and column (both from 1, the column in bytes) of offset in text.
 void LocateOffset(std::string_view text, size_t offset, size_t& line, size_t& column);
 
+// The same for the values of one scan, which come in the order of the
+// file: each is counted on from the one before (from the start again only
+// for an offset before it), so that a file of many values is gone through
+// once, not once for each.
+class Locator {
+public:
+    explicit Locator(std::string_view text) : m_text(text) {}
+    void Locate(size_t offset, size_t& line, size_t& column);
+
+private:
+    std::string_view m_text;
+    size_t m_at = 0;     // every byte before it is counted in
+    size_t m_line = 1;   // the line of m_at
+    size_t m_start = 0;  // where that line starts
+};
+
 // A .reg file's UTF-16 LE (after its byte order mark) as UTF-8 and back,
 // losslessly: a lone surrogate becomes the three bytes that UTF-8 would give
 // it, so that any file comes back as it was.

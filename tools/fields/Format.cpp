@@ -87,14 +87,25 @@ const char* NameOf(Format format)
 
 void LocateOffset(std::string_view text, size_t offset, size_t& line, size_t& column)
 {
-    line = 1;
-    size_t start = 0;
-    for (size_t i = 0; i < offset && i < text.size(); ++i)
-        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
-            ++line;
-            start = i + 1;
+    Locator(text).Locate(offset, line, column);
+}
+
+void Locator::Locate(size_t offset, size_t& line, size_t& column)
+{
+    if (offset < m_at) {
+        m_at = 0;
+        m_line = 1;
+        m_start = 0;
+    }
+    // A line ends in "\n", "\r\n" or a lone "\r".
+    for (; m_at < offset && m_at < m_text.size(); ++m_at)
+        if (m_text[m_at] == '\n' ||
+            (m_text[m_at] == '\r' && (m_at + 1 >= m_text.size() || m_text[m_at + 1] != '\n'))) {
+            ++m_line;
+            m_start = m_at + 1;
         }
-    column = offset - start + 1;
+    line = m_line;
+    column = offset - m_start + 1;
 }
 
 Secret Utf8OfUtf16(std::string_view bytes)

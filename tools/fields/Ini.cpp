@@ -31,6 +31,7 @@ void FindValue(std::string_view text, size_t& start, size_t& end)
 
 bool ScanIni(std::string_view text, const Selection& selection, std::vector<Span>& spans, ScanError&)
 {
+    Locator locator(text);
     std::string section;
     for (const TextLine& line : SplitLines(text)) {
         size_t start = line.start, end = line.end;
@@ -54,7 +55,7 @@ bool ScanIni(std::string_view text, const Selection& selection, std::vector<Span
         if (!FindField(selection, section, name, '/', true, field))
             continue;
         FindValue(text, valueStart, valueEnd);
-        spans.push_back(SpanAt(text, valueStart, valueEnd, Secret(text.data() + valueStart, valueEnd - valueStart),
+        spans.push_back(SpanAt(locator, valueStart, valueEnd, Secret(text.data() + valueStart, valueEnd - valueStart),
                                section.empty() ? name : section + "/" + name, field));
     }
     return true;

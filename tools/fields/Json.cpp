@@ -63,7 +63,7 @@ class Finder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Finder> {
 public:
     Finder(std::string_view text, const rapidjson::MemoryStream& stream, const Selection& selection,
            std::vector<Span>& spans)
-        : m_text(text), m_stream(stream), m_selection(selection), m_spans(spans)
+        : m_text(text), m_locator(text), m_stream(stream), m_selection(selection), m_spans(spans)
     {
     }
 
@@ -87,7 +87,7 @@ public:
             span.value = Secret(value, length);
             span.path = Path();
             span.field = field;
-            LocateOffset(m_text, span.offset, span.line, span.column);
+            m_locator.Locate(span.offset, span.line, span.column);
             m_spans.push_back(std::move(span));
         }
         return Done();
@@ -164,7 +164,7 @@ private:
         span.path = Path();
         span.field = field;
         span.problem = why;
-        LocateOffset(m_text, span.offset, span.line, span.column);
+        m_locator.Locate(span.offset, span.line, span.column);
         m_spans.push_back(std::move(span));
     }
     bool Start(bool object)
@@ -191,6 +191,7 @@ private:
     }
 
     std::string_view m_text;
+    Locator m_locator;
     const rapidjson::MemoryStream& m_stream;
     const Selection& m_selection;
     std::vector<Span>& m_spans;

@@ -83,7 +83,7 @@ bool FindField(const Selection& selection, const std::string& section, const std
     return false;
 }
 
-Span SpanAt(std::string_view text, size_t start, size_t end, Secret value, std::string path, size_t field)
+Span SpanAt(Locator& locator, size_t start, size_t end, Secret value, std::string path, size_t field)
 {
     Span span;
     span.offset = start;
@@ -91,7 +91,7 @@ Span SpanAt(std::string_view text, size_t start, size_t end, Secret value, std::
     span.value = std::move(value);
     span.path = std::move(path);
     span.field = field;
-    LocateOffset(text, start, span.line, span.column);
+    locator.Locate(start, span.line, span.column);
     return span;
 }
 

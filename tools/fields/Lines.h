@@ -41,8 +41,9 @@ bool SameName(std::string_view one, std::string_view other, bool caseless);
 bool FindField(const Selection& selection, const std::string& section, const std::string& name, char separator,
                bool caseless, size_t& field);
 
-// A span for text[start, end) meaning value, found by field at path.
-Span SpanAt(std::string_view text, size_t start, size_t end, Secret value, std::string path, size_t field);
+// A span for [start, end) of the text that locator goes through, meaning
+// value, found by field at path.
+Span SpanAt(Locator& locator, size_t start, size_t end, Secret value, std::string path, size_t field);
 
 // The UTF-8 bytes of a code point, for the formats that write \uXXXX.
 void AppendUtf8(Secret& out, unsigned code);

@@ -10,6 +10,7 @@ namespace zeltcrypt_tool::fields {
 
 bool ScanMatch(std::string_view text, const Selection& selection, std::vector<Span>& spans, ScanError& error)
 {
+    Locator locator(text);
     std::regex expression;
     try {
         expression.assign(selection.match, std::regex::ECMAScript);
@@ -34,7 +35,7 @@ bool ScanMatch(std::string_view text, const Selection& selection, std::vector<Sp
             const size_t before = static_cast<size_t>(match.position(1) - match.position(0));
             std::string path(text.substr(line.start + static_cast<size_t>(match.position(0)), before));
             const size_t length = static_cast<size_t>(match.length(1));
-            spans.push_back(SpanAt(text, start, start + length, Secret(text.data() + start, length),
+            spans.push_back(SpanAt(locator, start, start + length, Secret(text.data() + start, length),
                                    path.empty() ? "match" : path, 0));
         }
     }

@@ -79,6 +79,7 @@ bool Continues(std::string_view text, const TextLine& line)
 
 bool ScanProperties(std::string_view text, const Selection& selection, std::vector<Span>& spans, ScanError&)
 {
+    Locator locator(text);
     const std::vector<TextLine> lines = SplitLines(text);
     for (size_t i = 0; i < lines.size(); ++i) {
         const TextLine& first = lines[i];
@@ -109,12 +110,12 @@ bool ScanProperties(std::string_view text, const Selection& selection, std::vect
         while (at < first.end && IsSpace(text[at]))
             ++at;
         if (last != firstIndex) {
-            Span span = SpanAt(text, at, at, Secret(), key, field);
+            Span span = SpanAt(locator, at, at, Secret(), key, field);
             span.problem = "the value is continued over several lines; only a value on one line is rewritten";
             spans.push_back(std::move(span));
             continue;
         }
-        spans.push_back(SpanAt(text, at, first.end, Unescape(text.substr(at, first.end - at)), key, field));
+        spans.push_back(SpanAt(locator, at, first.end, Unescape(text.substr(at, first.end - at)), key, field));
     }
     return true;
 }

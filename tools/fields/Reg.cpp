@@ -36,6 +36,7 @@ bool EndsInBackslash(std::string_view text, const TextLine& line)
 
 bool ScanReg(std::string_view text, const Selection& selection, std::vector<Span>& spans, ScanError&)
 {
+    Locator locator(text);
     const std::vector<TextLine> lines = SplitLines(text);
     std::string key;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -76,7 +77,7 @@ bool ScanReg(std::string_view text, const Selection& selection, std::vector<Span
         const bool selected = !key.empty() && key[0] != '-' && FindField(selection, key, name, '\\', true, field);
         if (at >= end || text[at] != '"') {
             if (selected) {
-                Span span = SpanAt(text, at, at, Secret(), key + "\\" + name, field);
+                Span span = SpanAt(locator, at, at, Secret(), key + "\\" + name, field);
                 span.problem = "not a string value (REG_SZ)";
                 spans.push_back(std::move(span));
             }
@@ -89,7 +90,7 @@ bool ScanReg(std::string_view text, const Selection& selection, std::vector<Span
         const size_t close = ReadQuoted(text, at, end, value);
         if (close == std::string_view::npos || !selected)
             continue;
-        spans.push_back(SpanAt(text, at + 1, close, std::move(value), key + "\\" + name, field));
+        spans.push_back(SpanAt(locator, at + 1, close, std::move(value), key + "\\" + name, field));
     }
     return true;
 }

@@ -68,6 +68,7 @@ bool ScanXml(std::string_view text, const Selection& selection, std::vector<Span
             error.reason[0] = static_cast<char>(error.reason[0] - 'A' + 'a');
         return false;
     }
+    Locator locator(text);
     for (size_t field = 0; field < selection.fields.size(); ++field) {
         pugi::xpath_node_set nodes;
         try {
@@ -87,7 +88,7 @@ bool ScanXml(std::string_view text, const Selection& selection, std::vector<Span
                 span.problem = found.problem ? found.problem : "the value's place in the file is not known";
                 const pugi::xml_node at = node.node() ? node.node() : node.parent();
                 const ptrdiff_t offset = at.offset_debug();
-                LocateOffset(text, offset > 0 ? static_cast<size_t>(offset) : 0, span.line, span.column);
+                locator.Locate(offset > 0 ? static_cast<size_t>(offset) : 0, span.line, span.column);
                 spans.push_back(std::move(span));
                 continue;
             }
@@ -99,7 +100,7 @@ bool ScanXml(std::string_view text, const Selection& selection, std::vector<Span
                 end = text.find("]]>", span.offset);
             else if (!found.attribute)
                 end = text.find('<', span.offset);
-            LocateOffset(text, span.offset, span.line, span.column);
+            locator.Locate(span.offset, span.line, span.column);
             if (end == std::string_view::npos) {
                 span.problem = "the value's end in the file is not known";
             } else {

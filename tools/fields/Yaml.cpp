@@ -11,6 +11,8 @@
 
 #include <yaml.h>
 
+#include <cstdint>
+
 namespace zeltcrypt_tool::fields {
 namespace {
 
@@ -134,15 +136,25 @@ private:
     yaml_event_t m_event{};
 };
 
-// The byte offset of each character of a UTF-8 text, and of its end.
-std::vector<size_t> CharacterOffsets(std::string_view text)
+bool StartsCharacter(char c)
 {
-    std::vector<size_t> offsets;
-    offsets.reserve(text.size() + 1);
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+// The byte offset of each character of a UTF-8 text, and of its end: in 4
+// bytes each, since a configuration file is read only up to 16 MiB, and
+// counted first, so that a text of many bytes a character takes no more.
+std::vector<uint32_t> CharacterOffsets(std::string_view text)
+{
+    size_t count = 0;
+    for (const char c : text)
+        count += StartsCharacter(c);
+    std::vector<uint32_t> offsets;
+    offsets.reserve(count + 1);
     for (size_t i = 0; i < text.size(); ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
-            offsets.push_back(i);
-    offsets.push_back(text.size());
+        if (StartsCharacter(text[i]))
+            offsets.push_back(static_cast<uint32_t>(i));
+    offsets.push_back(static_cast<uint32_t>(text.size()));
     return offsets;
 }
 
@@ -176,8 +188,17 @@ void Advance(std::vector<Frame>& frames)
 bool ScanYaml(std::string_view text, const Selection& selection, std::vector<Span>& spans, ScanError& error)
 {
     Parser parser(text);
-    const std::vector<size_t> offsets = CharacterOffsets(text);
-    const auto byteAt = [&](size_t index) { return offsets[index < offsets.size() ? index : offsets.size() - 1]; };
+    // Never so for a file read whole, but a text past 4-byte offsets would
+    // have its values' bytes misplaced.
+    if (text.size() > UINT32_MAX) {
+        error.reason = "larger than a configuration file is";
+        return false;
+    }
+    const std::vector<uint32_t> offsets = CharacterOffsets(text);
+    const auto byteAt = [&](size_t index) -> size_t {
+        return offsets[index < offsets.size() ? index : offsets.size() - 1];
+    };
+    Locator locator(text);
     Place place;
     std::vector<Frame>& frames = place.frames;
     for (;;) {
@@ -260,7 +281,7 @@ bool ScanYaml(std::string_view text, const Selection& selection, std::vector<Spa
             }
             span.offset = start;
             span.length = span.problem.empty() ? end - start : 0;
-            LocateOffset(text, start, span.line, span.column);
+            locator.Locate(start, span.line, span.column);
             spans.push_back(std::move(span));
         }
         Advance(frames);

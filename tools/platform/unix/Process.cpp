@@ -87,6 +87,10 @@ bool WriteAll(int fd, const char* bytes, size_t size)
         const ssize_t wrote = write(fd, bytes + at, size - at);
         if (wrote < 0 && errno == EINTR)
             continue;
+        // A write that takes nothing says no error; retrying could take
+        // nothing forever.
+        if (wrote == 0)
+            errno = EIO;
         if (wrote <= 0)
             return false;
         at += static_cast<size_t>(wrote);

@@ -104,7 +104,12 @@ enum class Read { Line, End, Signal };
 // before the next byte is read.
 Read ReadLine(int fd, HiddenPrompt& hidden, Secret& line)
 {
-    char c;
+    // The last character typed, wiped however the loop is left.
+    struct Typed {
+        char c;
+    };
+    zeltcrypt::Wiped<Typed> typed;
+    char& c = typed.c;
     for (;;) {
         if (caught)
             return Read::Signal;

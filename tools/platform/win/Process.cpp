@@ -123,7 +123,7 @@ bool WriteAll(int fd, const char* bytes, size_t size)
                                              : INVALID_HANDLE_VALUE;
     DWORD mode = 0;
     if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
-        std::wstring wide = Widen(std::string(bytes, size));
+        std::wstring wide = Widen(bytes, size);
         bool ok = true;
         for (size_t at = 0; ok && at < wide.size();) {
             DWORD wrote = 0;
@@ -139,6 +139,10 @@ bool WriteAll(int fd, const char* bytes, size_t size)
     for (size_t at = 0; at < size;) {
         const unsigned chunk = static_cast<unsigned>(std::min<size_t>(size - at, 1 << 20));
         const int wrote = _write(fd, bytes + at, chunk);
+        // A write that takes nothing says no error; retrying could take
+        // nothing forever.
+        if (wrote == 0)
+            errno = EIO;
         if (wrote <= 0)
             return false;
         at += static_cast<size_t>(wrote);

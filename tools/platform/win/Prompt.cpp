@@ -10,6 +10,23 @@
 #include <windows.h>
 
 namespace zeltcrypt_tool::platform {
+namespace {
+
+// What is typed grows as a secret does: copied into a larger block, and
+// the old one wiped before it is freed.
+void Append(std::wstring& wide, wchar_t c)
+{
+    if (wide.size() == wide.capacity()) {
+        std::wstring larger;
+        larger.reserve(2 * wide.capacity());
+        larger = wide;
+        zeltcrypt::Wipe(wide.data(), wide.size() * sizeof(wchar_t));
+        wide.swap(larger);
+    }
+    wide += c;
+}
+
+}  // namespace
 
 bool InputIsTerminal()
 {
@@ -34,16 +51,19 @@ Prompted AskHidden(const char* prompt, Secret& answer)
     // Read as UTF-16 and handed on as UTF-8, whatever the console's code
     // page: the bytes a key file or the variable give for the same text.
     std::wstring wide;
-    wide.reserve(256);  // so that no copy of what is typed is left behind as it grows
-    wchar_t c;
+    wide.reserve(256);
+    struct Typed {
+        wchar_t c;
+    };
+    zeltcrypt::Wiped<Typed> typed;  // the last character typed
     DWORD got = 0;
     bool ended = false;
-    while (ReadConsoleW(input, &c, 1, &got, nullptr) && got == 1) {
-        if (c == L'\n') {
+    while (ReadConsoleW(input, &typed.c, 1, &got, nullptr) && got == 1) {
+        if (typed.c == L'\n') {
             ended = true;
             break;
         }
-        wide += c;
+        Append(wide, typed.c);
     }
     SetConsoleMode(input, saved);
     CloseHandle(input);
@@ -54,7 +74,7 @@ Prompted AskHidden(const char* prompt, Secret& answer)
         answer.Resize(static_cast<size_t>(size));
         WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), answer.Bytes().data(), size,
                             nullptr, nullptr);
-        SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
+        zeltcrypt::Wipe(wide.data(), wide.size() * sizeof(wchar_t));
     }
     std::fputc('\n', stderr);  // the Enter typed was not echoed
     return ended ? Prompted::Answer : Prompted::Ended;

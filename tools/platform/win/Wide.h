@@ -12,15 +12,22 @@
 
 namespace zeltcrypt_tool::platform {
 
-inline std::wstring Widen(const std::string& text)
+// Straight from the bytes, so that a secret among them is not copied into
+// a narrow string first.
+inline std::wstring Widen(const char* bytes, size_t count)
 {
     std::wstring wide;
-    const int size = static_cast<int>(text.size());
-    const int length = size ? MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0) : 0;
+    const int size = static_cast<int>(count);
+    const int length = size ? MultiByteToWideChar(CP_UTF8, 0, bytes, size, nullptr, 0) : 0;
     wide.resize(static_cast<size_t>(length));
     if (length)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+        MultiByteToWideChar(CP_UTF8, 0, bytes, size, wide.data(), length);
     return wide;
+}
+
+inline std::wstring Widen(const std::string& text)
+{
+    return Widen(text.data(), text.size());
 }
 
 // Into narrow, which keeps its block when it is large enough (so that a
