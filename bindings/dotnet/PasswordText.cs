@@ -142,8 +142,11 @@ namespace Zeltcrypt
         /// the library refused a value.</exception>
         public static string EncryptBytes(byte[] key, byte[] password)
         {
-            return Encoding.ASCII.GetString(Call(EncryptPassword, Terminated(key, nameof(key)),
-                                                 Terminated(password, nameof(password))));
+            // Both are checked before either is copied, so that a refusal
+            // of the second leaves no copy of the first to clear.
+            Usable(key, nameof(key));
+            Usable(password, nameof(password));
+            return Encoding.ASCII.GetString(Call(EncryptPassword, Terminated(key), Terminated(password)));
         }
 
         /// <summary>The password that <paramref name="text"/> holds under
@@ -187,7 +190,9 @@ namespace Zeltcrypt
         /// the library refused a value.</exception>
         public static byte[] DecryptBytes(byte[] key, byte[] text)
         {
-            return Call(DecryptPassword, Terminated(key, nameof(key)), Terminated(text, nameof(text)));
+            Usable(key, nameof(key));
+            Usable(text, nameof(text));
+            return Call(DecryptPassword, Terminated(key), Terminated(text));
         }
 
         /// <summary>A fresh key text, as <c>zeltcrypt new-key</c> makes one: 16
@@ -328,10 +333,10 @@ namespace Zeltcrypt
                 throw Refusal("the key text is empty", parameter);
         }
 
-        // The bytes and a zero byte after them, for the library's C strings.
-        static byte[] Terminated(byte[] value, string parameter)
+        // The bytes, checked by Usable, and a zero byte after them, for the
+        // library's C strings.
+        static byte[] Terminated(byte[] value)
         {
-            Usable(value, parameter);
             var terminated = new byte[value.Length + 1];
             Array.Copy(value, terminated, value.Length);
             return terminated;
