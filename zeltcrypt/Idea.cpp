@@ -18,18 +18,41 @@ uint32_t Negate(uint32_t word)
     return (0x10000u - word) & 0xFFFFu;
 }
 
+// A square reduced only to low - high, -65536 to 65535: the square of
+// that is again at most 2^32, so the squarings' chain takes no select.
+int64_t SquareLazily(int64_t r)
+{
+    const uint64_t square = static_cast<uint64_t>(r * r);
+    return static_cast<int64_t>(square & 0xFFFFu) - static_cast<int64_t>(square >> 16);
+}
+
+// The lazy form as 1 to 65536, as the products take it (never 0: 65537 is
+// prime and no value is 0 mod 65537).
+uint64_t SettleLazy(int64_t r)
+{
+    return NativeSelect::IfNegative(r, static_cast<uint64_t>(r + 65537), static_cast<uint64_t>(r));
+}
+
 // x^65535 = x^(65537 - 2), the inverse mod 65537 by Fermat: the product of
-// x^(2^i) for i = 0 to 15, each factor taken in as soon as its squaring is
-// done, so the longest chain is 16 products whatever x is.
+// x^(2^i) for i = 0 to 15. The squarings, two cycles shorter each
+// without the select, bound the chain; each settled power is taken into
+// one of two products by turns, so that neither falls behind them.
 uint64_t InvertWide(uint64_t x)
 {
-    uint64_t power = x, product = x;
+    int64_t power = static_cast<int64_t>(x);
+    uint64_t even = x, odd = 1;
 #pragma GCC unroll 16
     for (int i = 1; i < 16; ++i) {
-        power = MultiplyWide(power, power);
-        product = MultiplyWide(product, power);
+        power = SquareLazily(power);
+        const uint64_t settled = SettleLazy(power);
+        if (i == 1)
+            odd = settled;
+        else if (i % 2 == 0)
+            even = MultiplyWide(even, settled);
+        else
+            odd = MultiplyWide(odd, settled);
     }
-    return product;
+    return MultiplyWide(even, odd);
 }
 
 // All inverses from one inversion, by a product tree: products of pairs up
