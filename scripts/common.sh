@@ -190,9 +190,12 @@ CrossPrefixes() {
 
 # The Windows build of scripts/check windows, into WINDOWS_OPTIONS: the
 # zip is made from its tree (scripts/package zip), so it is built for the
-# same bytes from any folder, and the DLL the suite ran against under wine
-# is the one shipped.
+# same bytes from any folder, and what it packs as it builds (the wheel) is
+# dated at the commit, as scripts/package dates everything; the DLL the
+# suite ran against under wine is the one shipped.
 WindowsOptions() {
+    SOURCE_DATE_EPOCH=$(git -C "$ROOT" log -1 --format=%ct)
+    export SOURCE_DATE_EPOCH
     local toolchain=$ROOT/cmake/toolchain-mingw64.cmake prefixes
     prefixes=$(CrossPrefixes windows "$toolchain")
     WINDOWS_OPTIONS=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefixes"
