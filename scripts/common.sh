@@ -158,3 +158,46 @@ CrossFieldLibraries() {
     fi
     echo "$tree/prefix"
 }
+
+# GoogleTest from Debian's sources, built with a cross toolchain into
+# build/NAME-gtest; prints the prefix to hand to CMAKE_PREFIX_PATH.
+CrossGoogleTest() {
+    local name=$1 toolchain=$2 log=$ROOT/build/$1-gtest.log
+    local tree=$ROOT/build/$name-gtest
+    if [ ! -f "$tree/prefix/include/gtest/gtest.h" ]; then
+        { cmake -S /usr/src/googletest -B "$tree" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+              -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$tree/prefix" &&
+          cmake --build "$tree" -j "$JOBS" && cmake --install "$tree"; } >"$log" 2>&1 \
+            || { cat "$log"; echo "GoogleTest for $name failed" >&2; return 1; }
+    fi
+    echo "$tree/prefix"
+}
+
+# CrossPrefixes NAME TOOLCHAIN: GoogleTest and the libraries of the tool's
+# formats for a cross build, side by side (each is mostly one large file to
+# compile, or sources to fetch); prints both prefixes for CMAKE_PREFIX_PATH.
+CrossPrefixes() {
+    local out=$ROOT/build/$1-prefix gtest fields failed=0
+    CrossGoogleTest "$@" >"$out.gtest" &
+    gtest=$!
+    CrossFieldLibraries "$@" >"$out.fields" &
+    fields=$!
+    wait "$gtest" || failed=1
+    wait "$fields" || failed=1
+    [ $failed -eq 0 ] || return 1
+    echo "$(cat "$out.gtest");$(cat "$out.fields")"
+}
+
+# The Windows build of scripts/check windows, into WINDOWS_OPTIONS: the
+# zip is made from its tree (scripts/package zip), so it is built for the
+# same bytes from any folder, and what it packs as it builds (the wheel) is
+# dated at the commit, as scripts/package dates everything; the DLL the
+# suite ran against under wine is the one shipped.
+WindowsOptions() {
+    SOURCE_DATE_EPOCH=$(git -C "$ROOT" log -1 --format=%ct)
+    export SOURCE_DATE_EPOCH
+    local toolchain=$ROOT/cmake/toolchain-mingw64.cmake prefixes
+    prefixes=$(CrossPrefixes windows "$toolchain")
+    WINDOWS_OPTIONS=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefixes"
+                     -DZELTCRYPT_BENCH=ON -DZELTCRYPT_REPRODUCIBLE=ON)
+}

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -152,7 +151,7 @@ TEST(Idea, EveryFormOfTheProductMatchesPlainArithmetic)
                 }
         }
     };
-    std::vector<std::thread> threads(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads(CoresToUse());
     for (auto& t : threads)
         t = std::thread(work);
     for (auto& t : threads)

@@ -2,11 +2,17 @@
 
 #include "Reference.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace testing_support {
 
@@ -98,6 +104,16 @@ int CaseCount(int fallback)
 {
     const char* given = std::getenv("ZELTCRYPT_CASES");
     return given ? std::atoi(given) : fallback;
+}
+
+unsigned CoresToUse()
+{
+#if defined(__linux__) && defined(CPU_COUNT)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::string ReferenceBase64(const Bytes& bytes)

@@ -52,6 +52,10 @@ Bytes IdeaKeyOf(const std::string& keyText);
 // fallback.
 int CaseCount(int fallback = 100000);
 
+// How many threads a test that shares out its work should start: the cores
+// this process may run on (a CI job pinned to two of many gets two).
+unsigned CoresToUse();
+
 // Standard Base64 with "=" padding, written independently of the library.
 std::string ReferenceBase64(const Bytes& bytes);
 
